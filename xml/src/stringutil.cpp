@@ -8,9 +8,14 @@ namespace {
 
 void RequireText(const char* src) {
     if (src == nullptr) {
-        std::fprintf(stderr, "stringutil: assertion failed: NULL != src\n");
+        std::fprintf(stderr, "stringutil.cpp: assertion failed: NULL != src\n");
         std::abort();
     }
+}
+
+// The bytes TrimString removes at the front (a form feed stays).
+bool IsLeadingTrimByte(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v';
 }
 
 }  // namespace
@@ -30,7 +35,7 @@ void TrimString(char* src) {
         src[--length] = '\0';
     }
     size_t lead = 0;
-    while (lead < length && std::strchr(" \n\r\t\v", src[lead]) != nullptr && src[lead] != '\0') {
+    while (lead < length && IsLeadingTrimByte(src[lead])) {
         ++lead;
     }
     if (lead > 0) {
@@ -45,5 +50,6 @@ int IsSpaceChar(int c) {
 
 int IsAlnumChar(int c) {
     const signed char byte = static_cast<signed char>(c);
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ? 1 : 0;
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ? 1
+                                                                                                        : 0;
 }

@@ -1,0 +1,83 @@
+#include "engine/archive/unpack_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "engine/archive/folder_tree.h"
+
+std::optional<UnpackFolder> UnpackFolder::Open(std::string_view path, int& error) {
+    const std::string folder(path.empty() ? std::string_view(".") : path);
+    if (CreateFolderTree(folder) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        error = errno;
+        return std::nullopt;
+    }
+    return UnpackFolder(std::move(fd));
+}
+
+UniqueFd UnpackFolder::OpenLevels(std::span<const std::string> levels, int& error) const {
+    UniqueFd current(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!current.Valid()) {
+        error = errno;
+        return current;
+    }
+    for (const std::string& level : levels) {
+        if (::mkdirat(current.Get(), level.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = errno;
+            return UniqueFd();
+        }
+        UniqueFd next(
+            ::openat(current.Get(), level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid()) {
+            error = errno;
+            return UniqueFd();
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+int UnpackFolder::CreateFolders(std::span<const std::string> levels) const {
+    int error = 0;
+    return OpenLevels(levels, error).Valid() ? 0 : error;
+}
+
+UniqueFd UnpackFolder::CreateFile(std::span<const std::string> parts, mode_t mode, Existing existing,
+                                  int& error) const {
+    if (parts.empty()) {
+        error = EINVAL;
+        return UniqueFd();
+    }
+    const UniqueFd parent = OpenLevels(parts.first(parts.size() - 1), error);
+    if (!parent.Valid()) {
+        return UniqueFd();
+    }
+    const char* leaf = parts.back().c_str();
+    struct stat info {};
+    if (::fstatat(parent.Get(), leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+            return UniqueFd();
+        }
+        if (existing == Existing::kRefuseReadOnly && (info.st_mode & S_IWUSR) == 0) {
+            error = EACCES;
+            return UniqueFd();
+        }
+        if (::unlinkat(parent.Get(), leaf, 0) != 0) {
+            error = errno;
+            return UniqueFd();
+        }
+    }
+    UniqueFd file(
+        ::openat(parent.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+    if (!file.Valid()) {
+        error = errno;
+    }
+    return file;
+}

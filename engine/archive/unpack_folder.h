@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/archive/unique_fd.h"
+
+// The folder an archive is unpacked into. Everything below it is reached relative to the folder's own
+// descriptor, one level at a time, never through a symbolic link, so an entry cannot be redirected out of
+// the folder by a link planted inside it.
+class UnpackFolder {
+public:
+    // Opens `path`, creating it and its parents when missing. The folder itself is the caller's choice and
+    // may lie behind links. nullopt with `error` set when it cannot be opened.
+    static std::optional<UnpackFolder> Open(std::string_view path, int& error);
+
+    // Creates the folders `levels` below the folder, each when missing. 0 or an error number.
+    int CreateFolders(std::span<const std::string> levels) const;
+
+    // What to do with a file already at the target.
+    enum class Existing {
+        kReplace,         // a read-only file is replaced like any other
+        kRefuseReadOnly,  // a file without its owner's write permission is kept and the creation fails
+    };
+
+    // Creates the file `parts.back()` anew in the folders `parts` before it (created when missing), with
+    // the permission bits `mode` (the umask applies; only rwx bits are used). An existing regular file is
+    // unlinked first; anything else in the way (a folder, a link) makes the creation fail. An invalid
+    // descriptor with `error` set on failure.
+    UniqueFd CreateFile(std::span<const std::string> parts, mode_t mode, Existing existing, int& error) const;
+
+private:
+    explicit UnpackFolder(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    // The folder `levels` below this one, created when missing.
+    UniqueFd OpenLevels(std::span<const std::string> levels, int& error) const;
+
+    UniqueFd fd_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/window_directory.h"
+
+// The title of the tray notifier's window.
+inline constexpr const char* kNotifierWindowTitle = "TAVNotifier";
+
+// Window-enumeration callback: posts quit to `window` when its title is exactly "TAVNotifier".
+// Returns 1 (go on) for every window.
+int CloseNotifierWindow(const platform::WindowDirectory& directory, const platform::TitledWindow& window);
+
+// Runs CloseNotifierWindow over every window of the current machine. A starting notifier calls it
+// before it makes its own window.
+void CloseNotifierWindows();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The trust check a program from a package passes before it is started: its detached DER (CMS) signature
+// "<program>.p7s" verifies over the file's bytes, the signer chains to a certificate of the trust store,
+// and the signer certificate carries the codeSigning extended key usage.
+enum class SignatureStatus {
+    kValid,
+    kNoSignature,         // no "<program>.p7s", or the program itself is missing
+    kMalformedSignature,  // not a detached CMS signed-data structure
+    kBadSignature,        // the signature does not match the file's bytes
+    kUntrustedSigner,     // no chain to the trust store
+    kNoCodeSigningUsage,  // the signer lacks the codeSigning extended key usage
+    kNoTrustStore,        // no certificate could be read from the trust store folder
+};
+
+// `trust_store` is a folder of certificates (PEM or DER, one or more per file).
+SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
+                                    const std::filesystem::path& trust_store);
+
+std::string_view SignatureStatusText(SignatureStatus status);
+
+// The product's trust store: the "TrustStore" folder of the product folder.
+std::filesystem::path ProductTrustStore();
+
+// True when `file` verifies against the product's trust store; a failure is logged.
+bool VerifyPackageProgram(const std::filesystem::path& file);

@@ -1,0 +1,13 @@
+# The AT-SPI automation backend: compiled and linked only when libatspi is found.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_check_modules(ATSPI QUIET IMPORTED_TARGET atspi-2 gobject-2.0)
+endif()
+if(ATSPI_FOUND)
+    target_compile_definitions(patchwell_platform PRIVATE PATCHWELL_HAVE_ATSPI)
+    target_link_libraries(patchwell_platform PUBLIC PkgConfig::ATSPI)
+    message(STATUS "AT-SPI automation backend: on")
+else()
+    set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/automation_atspi.cpp" PROPERTIES HEADER_FILE_ONLY ON)
+    message(STATUS "AT-SPI automation backend: off (libatspi2.0-dev not found)")
+endif()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/machine_root.h"
+
+namespace platform {
+
+// The Windows language id (for example 0x0409, 0x0404) of a POSIX locale name such as "zh_TW.UTF-8";
+// 0 for "C", "POSIX", an empty name or a language without a Windows id.
+std::uint16_t LanguageIdFromLocale(std::string_view locale);
+
+// The Windows language id of a hex text such as "0409" (InstallLanguage); 0 when it is not one.
+std::uint16_t LanguageIdFromHexText(std::string_view text);
+
+// The operating system's user-interface language: InstallLanguage under
+// "SYSTEM\CurrentControlSet\Control\Nls\Language" in the machine's registry, else the locale of
+// LC_ALL, LC_MESSAGES or LANG (the first one set); 0 when neither gives one.
+std::uint16_t OsLanguageId(const MachineRoot& root);
+
+}  // namespace platform

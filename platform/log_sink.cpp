@@ -1,0 +1,177 @@
+#include "platform/log_sink.h"
+
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+enum class Target { kStderr, kSyslog, kFile, kOff };
+
+// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+struct LogSinkState {
+    std::mutex mutex;
+    bool configured = false;
+    Target target = Target::kStderr;
+    int file = -1;
+    bool syslog_open = false;
+    LogCapture* capture = nullptr;
+
+    static LogSinkState& Get() {
+        static LogSinkState state;
+        return state;
+    }
+
+    void CloseTarget() {
+        if (file >= 0) {
+            ::close(file);
+            file = -1;
+        }
+        if (syslog_open) {
+            closelog();
+            syslog_open = false;
+        }
+        target = Target::kStderr;
+        configured = false;
+    }
+
+    bool ApplyLocked(std::string_view setting) {
+        CloseTarget();
+        configured = true;
+        constexpr std::string_view kFilePrefix = "file:";
+        if (setting.empty() || setting == "stderr") {
+            target = Target::kStderr;
+            return true;
+        }
+        if (setting == "off") {
+            target = Target::kOff;
+            return true;
+        }
+        if (setting == "syslog") {
+            openlog(nullptr, LOG_PID, LOG_USER);
+            syslog_open = true;
+            target = Target::kSyslog;
+            return true;
+        }
+        if (setting.substr(0, kFilePrefix.size()) == kFilePrefix && setting.size() > kFilePrefix.size()) {
+            const std::string path(setting.substr(kFilePrefix.size()));
+            file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
+            if (file >= 0) {
+                target = Target::kFile;
+                return true;
+            }
+            const std::string note = "PATCHWELL_LOG: cannot open " + path + ", logging to stderr\n";
+            WriteAll(STDERR_FILENO, note);
+            target = Target::kStderr;
+            return false;
+        }
+        target = Target::kStderr;
+        return false;
+    }
+
+    void EnsureConfiguredLocked() {
+        if (configured) {
+            return;
+        }
+        const char* setting = secure_getenv("PATCHWELL_LOG");
+        ApplyLocked(setting != nullptr ? std::string_view(setting) : std::string_view());
+    }
+};
+
+void LogSink::Write(std::string_view record) {
+    LogSinkState& state = LogSinkState::Get();
+    std::lock_guard lock(state.mutex);
+    if (state.capture != nullptr) {
+        state.capture->text_.append(record);
+        return;
+    }
+    state.EnsureConfiguredLocked();
+    switch (state.target) {
+        case Target::kOff:
+            return;
+        case Target::kStderr:
+            WriteAll(STDERR_FILENO, record);
+            return;
+        case Target::kFile:
+            WriteAll(state.file, record);
+            return;
+        case Target::kSyslog: {
+            std::string_view text = record;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.remove_suffix(1);
+            }
+            const std::string message(text);
+            syslog(LOG_DEBUG, "%s", message.c_str());
+            return;
+        }
+    }
+}
+
+bool LogSink::Configure(std::string_view setting) {
+    LogSinkState& state = LogSinkState::Get();
+    std::lock_guard lock(state.mutex);
+    return state.ApplyLocked(setting);
+}
+
+void LogSink::Reset() {
+    LogSinkState& state = LogSinkState::Get();
+    std::lock_guard lock(state.mutex);
+    state.CloseTarget();
+}
+
+LogCapture LogSink::CaptureForTesting() {
+    return LogCapture();
+}
+
+LogCapture::LogCapture() {
+    LogSinkState& state = LogSinkState::Get();
+    std::lock_guard lock(state.mutex);
+    previous_ = state.capture;
+    state.capture = this;
+}
+
+LogCapture::~LogCapture() {
+    LogSinkState& state = LogSinkState::Get();
+    std::lock_guard lock(state.mutex);
+    // Guards end in reverse order of creation; unlink this one wherever it sits.
+    LogCapture** link = &state.capture;
+    while (*link != nullptr && *link != this) {
+        link = &(*link)->previous_;
+    }
+    if (*link == this) {
+        *link = previous_;
+    }
+}
+
+std::string LogCapture::Text() const {
+    std::lock_guard lock(LogSinkState::Get().mutex);
+    return text_;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(LogSinkState::Get().mutex);
+    text_.clear();
+}
+
+}  // namespace platform

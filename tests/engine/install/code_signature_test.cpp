@@ -1,0 +1,109 @@
+#include "engine/install/code_signature_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/engine/install/install_test_helpers.h"
+#include "tests/engine/install/signing_helpers.h"
+
+namespace {
+
+struct SignatureCase {
+    std::string name;
+    // Prepares `program` (already written) and the trust store folder.
+    std::function<void(const std::filesystem::path& program, const std::filesystem::path& store)> prepare;
+    SignatureStatus expected;
+};
+
+class CodeSignatureTest : public MachineRootTest, public ::testing::WithParamInterface<SignatureCase> {
+protected:
+    static void SetUpTestSuite() {
+        trusted_ = new TestSigner(TestSigner::Create("Trusted"));
+        stranger_ = new TestSigner(TestSigner::Create("Stranger"));
+        mailer_ = new TestSigner(TestSigner::Create("Mailer", TestSigner::Usage::kEmailOnly));
+    }
+    static void TearDownTestSuite() {
+        delete trusted_;
+        delete stranger_;
+        delete mailer_;
+    }
+
+public:
+    static TestSigner* trusted_;
+    static TestSigner* stranger_;
+    static TestSigner* mailer_;
+};
+
+TestSigner* CodeSignatureTest::trusted_ = nullptr;
+TestSigner* CodeSignatureTest::stranger_ = nullptr;
+TestSigner* CodeSignatureTest::mailer_ = nullptr;
+
+TEST_P(CodeSignatureTest, VerifiesOnlyTrustedCodeSignersOverTheExactBytes) {
+    const std::filesystem::path program = ArchiveFolder("ITEM1") / "setup.exe";
+    const std::filesystem::path store =
+        root_ / "Program Files" / "norvane" / "Norvane Patchwell" / "TrustStore";
+    WriteWholeFile(program, "#!/bin/sh\nexit 0\n");
+    GetParam().prepare(program, store);
+    EXPECT_EQ(VerifyCodeSignature(program, store), GetParam().expected);
+    EXPECT_EQ(VerifyPackageProgram(program), GetParam().expected == SignatureStatus::kValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signatures, CodeSignatureTest,
+                         ::testing::Values(SignatureCase{"Valid",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                             CodeSignatureTest::trusted_->Sign(program);
+                                                         },
+                                                         SignatureStatus::kValid},
+                                           SignatureCase{"OtherSigner",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                             CodeSignatureTest::stranger_->Sign(program);
+                                                         },
+                                                         SignatureStatus::kUntrustedSigner},
+                                           SignatureCase{"TamperedFile",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                             CodeSignatureTest::trusted_->Sign(program);
+                                                             WriteWholeFile(program, "#!/bin/sh\nexit 1\n");
+                                                         },
+                                                         SignatureStatus::kBadSignature},
+                                           SignatureCase{"MissingSignature",
+                                                         [](const auto&, const auto& store) {
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                         },
+                                                         SignatureStatus::kNoSignature},
+                                           SignatureCase{"NoCodeSigningUsage",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::mailer_->TrustIn(store);
+                                                             CodeSignatureTest::mailer_->Sign(program);
+                                                         },
+                                                         SignatureStatus::kNoCodeSigningUsage},
+                                           SignatureCase{"GarbageSignature",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                             std::filesystem::path signature = program;
+                                                             signature += ".p7s";
+                                                             WriteWholeFile(signature, "not a signature");
+                                                         },
+                                                         SignatureStatus::kMalformedSignature},
+                                           SignatureCase{"EmptyTrustStore",
+                                                         [](const auto& program, const auto& store) {
+                                                             std::filesystem::create_directories(store);
+                                                             WriteWholeFile(store / "readme.txt",
+                                                                            "no certificates here");
+                                                             CodeSignatureTest::trusted_->Sign(program);
+                                                         },
+                                                         SignatureStatus::kNoTrustStore},
+                                           SignatureCase{"SignerAmongSeveralTrusted",
+                                                         [](const auto& program, const auto& store) {
+                                                             CodeSignatureTest::stranger_->TrustIn(store);
+                                                             CodeSignatureTest::trusted_->TrustIn(store);
+                                                             CodeSignatureTest::trusted_->Sign(program);
+                                                         },
+                                                         SignatureStatus::kValid}),
+                         [](const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
+
+}  // namespace

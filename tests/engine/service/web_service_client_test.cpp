@@ -1,0 +1,187 @@
+// The client object: fault texts, the installation report and its lines, connections and time-outs.
+
+#include "engine/service/web_service_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/common/debug_log.h"
+#include "platform/log_sink.h"
+#include "service_test_helpers.h"
+
+namespace {
+
+using service_test::Envelope;
+using service_test::HttpResponse;
+using service_test::LoopbackServer;
+using service_test::Reply;
+
+const std::string kReportOpen = "<ns1:LogInstallationResultResponse><ns1:LogInstallationResultResult>";
+const std::string kReportClose = "</ns1:LogInstallationResultResult></ns1:LogInstallationResultResponse>";
+
+std::string ReportAnswer(const std::string& result, bool keep_alive = true) {
+    return HttpResponse(Envelope(kReportOpen + result + kReportClose), keep_alive);
+}
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+int Report(CWebServiceClient& client) {
+    return GetInstallationResult(&client, "M", "S", "0", "5.1.3.0", "ITEM");
+}
+
+TEST(SoapFaultTextTest, IsOneLineInThePartsForm) {
+    const struct {
+        const char* name;
+        std::string answer;  // empty: nobody listens
+        std::string text;
+    } cases[] = {
+        {"service unreachable", "",
+         "SOAP 1.1 fault: SOAP-ENV:Client [no subcode]\"connect failed in tcp_connect()\"Detail: [no "
+         "detail]"},
+        {"fault with reason and detail",
+         HttpResponse(Envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Database down"
+                               "</faultstring><detail>retry later</detail></soap:Fault>"),
+                      true, "500 Internal Server Error"),
+         "SOAP 1.1 fault: SOAP-ENV:Server [no subcode]\"Database down\"Detail: retry later"},
+        {"fault without reason",
+         HttpResponse(Envelope("<soap:Fault><faultcode>soap:Client</faultcode></soap:Fault>"), true,
+                      "500 Internal Server Error"),
+         "SOAP 1.1 fault: SOAP-ENV:Client [no subcode]\"[no reason]\"Detail: [no detail]"},
+        {"SOAP 1.2 fault with a subcode",
+         HttpResponse(
+             "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
+             "xmlns:ns1=\"http://TAV/TAVWebService/\"><env:Body><env:Fault><env:Code><env:Value>"
+             "env:Sender</env:Value><env:Subcode><env:Value>ns1:BadModel</env:Value></env:Subcode>"
+             "</env:Code><env:Reason><env:Text xml:lang=\"en\">unknown\nmodel</env:Text></env:Reason>"
+             "</env:Fault></env:Body></env:Envelope>",
+             true, "500 Internal Server Error"),
+         "SOAP 1.2 fault: SOAP-ENV:Sender [ns1:BadModel]\"unknown\nmodel\"Detail: [no detail]"},
+        {"last call succeeded", ReportAnswer("0"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        std::string url = server.Url();
+        if (c.answer.empty()) {
+            url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/tavwebservice/tavwebservice.asmx";
+        } else {
+            server.Push({c.answer});
+        }
+        CWebServiceClient client(url.c_str());
+        Report(client);
+        EXPECT_EQ(GetSoapFaultText(&client), c.text);
+    }
+}
+
+TEST(SoapFaultTextTest, WithoutAClientTheContextIsNotInitialised) {
+    EXPECT_EQ(GetSoapFaultText(nullptr), "Error: soap struct not initialized");
+    auto capture = platform::LogSink::CaptureForTesting();
+    EXPECT_EQ(GetInstallationResult(nullptr, "M", "S", "0", "5.1.3.0", "ITEM"), 0);
+    EXPECT_EQ(capture.Text(), "[GetInstallationResult] Error : Error: soap struct not initialized");
+}
+
+TEST(GetInstallationResultTest, LogsTheServicesAnswer) {
+    const struct {
+        std::string answer;
+        int returned;
+        std::string line;
+    } cases[] = {
+        {ReportAnswer("0"), 1, "[GetInstallationResult] Result : Success"},
+        {ReportAnswer("1"), 1, "[GetInstallationResult] Result : Fail"},
+        {ReportAnswer("7"), 1, "[GetInstallationResult] Result : 7,  Error (invalid result value)"},
+        {ReportAnswer("-1"), 1, "[GetInstallationResult] Result : -1,  Error (invalid result value)"},
+        {HttpResponse(Envelope("<ns1:LogInstallationResultResponse/>")), 1,
+         "[GetInstallationResult] Result : Success"},
+        {service_test::FaultResponse("soap:Server", "busy"), 0,
+         "[GetInstallationResult] Error : SOAP 1.1 fault: SOAP-ENV:Server [no subcode]\"busy\"Detail: [no "
+         "detail]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LoopbackServer server;
+        server.Push({c.answer});
+        CWebServiceClient client(server.Url().c_str());
+        auto capture = platform::LogSink::CaptureForTesting();
+        EXPECT_EQ(Report(client), c.returned);
+        EXPECT_EQ(capture.Text(), c.line);
+    }
+}
+
+TEST(GetInstallationResultTest, AgentFormWritesStampedLines) {
+    LoopbackServer server;
+    server.Push({ReportAnswer("1")});
+    CWebServiceClient client(server.Url().c_str());
+    ScopedLogClock clock([] { return LogClockTime{9, 5, 3, 7}; });
+    auto capture = platform::LogSink::CaptureForTesting();
+    EXPECT_EQ(GetInstallationResult(&client, "M", "S", "0", "5.1.3.0", "ITEM", ServiceLog::kLog), 1);
+    EXPECT_EQ(capture.Text(), "[09:05:03.007] [GetInstallationResult] Result : Fail\r\n");
+}
+
+TEST(ConnectionTest, KeptAliveConnectionIsReusedAndReopenedAfterThePeerClosed) {
+    const struct {
+        const char* name;
+        Reply first;
+        int connections;
+    } cases[] = {
+        {"server keeps the connection", {ReportAnswer("0")}, 1},
+        {"server closes after announcing keep-alive", {ReportAnswer("0"), /*close_after=*/true}, 2},
+        {"server announces close", {ReportAnswer("0", /*keep_alive=*/false), /*close_after=*/true}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        server.Push(c.first);
+        server.Push({ReportAnswer("0")});
+        CWebServiceClient client(server.Url().c_str());
+        EXPECT_EQ(Report(client), 1);
+        EXPECT_EQ(Report(client), 1);
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].connection, c.connections - 1);
+        EXPECT_EQ(server.Connections(), c.connections);
+    }
+}
+
+TEST(ConnectionTest, ServiceThatStallsOrFloodsDoesNotHoldTheCall) {
+    const std::string body = Envelope(kReportOpen + "0" + kReportClose);
+    const std::string whole = HttpResponse(body);
+    const struct {
+        const char* name;
+        std::string answer;  // the server then stays silent
+    } cases[] = {
+        {"no answer at all", ""},
+        {"headers only", whole.substr(0, whole.size() - body.size())},
+        {"half the body", whole.substr(0, whole.size() - body.size() / 2)},
+        {"answer above the size limit",
+         HttpResponse(Envelope(std::string(5000, ' ') + kReportOpen + "0" + kReportClose))},
+    };
+    ServiceOptions options;
+    options.io_timeout_seconds = 1;
+    options.max_response_bytes = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        server.Push({c.answer});
+        CWebServiceClient client(server.Url().c_str(), options);
+        EXPECT_EQ(Report(client), 0);
+        EXPECT_NE(GetSoapFaultText(&client), "");
+    }
+}
+
+}  // namespace

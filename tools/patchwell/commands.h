@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit statuses of the harness.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// One command of the harness: `patchwell [--root DIR] NAME ARGUMENTS...`.
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    // Runs with the arguments after the name; returns the exit status.
+    int (*run)(const std::vector<std::string>& arguments);
+};
+
+// Every command, in the order --help lists them.
+std::span<const Command> Commands();
+
+// `patchwell machine`: the machine's identity as the engine sees it.
+int RunMachineCommand(const std::vector<std::string>& arguments);

@@ -1,0 +1,72 @@
+// patchwell: the engine harness. Runs the engine's steps from a terminal on this machine or on a machine
+// root.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "platform/machine_root.h"
+
+namespace {
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: patchwell [--root DIR] COMMAND [ARGUMENTS...]\n"
+           "\n"
+           "  --root DIR   work on the machine under DIR (DIR/Program Files, DIR/registry.db, DIR/sys, ...)\n"
+           "  --help       show this text\n"
+           "\n"
+           "Commands:\n";
+    for (const Command& command : Commands()) {
+        out << "  " << command.name
+            << std::string(command.name.size() < 12 ? 12 - command.name.size() : 1, ' ') << command.summary
+            << "\n";
+    }
+    out << "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
+}
+
+int Usage(std::string_view message) {
+    std::cerr << "patchwell: " << message << "\n";
+    PrintUsage(std::cerr);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    size_t next = 0;
+    while (next < arguments.size() && arguments[next].starts_with("--")) {
+        const std::string& option = arguments[next];
+        if (option == "--help") {
+            PrintUsage(std::cout);
+            return kExitOk;
+        }
+        if (option != "--root") {
+            return Usage("unknown option " + option);
+        }
+        if (next + 1 >= arguments.size() || arguments[next + 1].empty()) {
+            return Usage("--root needs a folder");
+        }
+        std::error_code error;
+        const std::filesystem::path root = std::filesystem::absolute(arguments[next + 1], error);
+        if (error) {
+            return Usage("--root: " + error.message());
+        }
+        platform::SetCurrentMachineRoot(platform::MachineRoot::Under(root));
+        next += 2;
+    }
+    if (next >= arguments.size()) {
+        return Usage("no command given");
+    }
+    const std::string& name = arguments[next];
+    for (const Command& command : Commands()) {
+        if (command.name == name) {
+            return command.run(
+                std::vector<std::string>(arguments.begin() + static_cast<long>(next) + 1, arguments.end()));
+        }
+    }
+    return Usage("unknown command " + name);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// Event parser of QXXML. The scanner reports five events (start of document, start tag with its
+// attributes, text, end tag, end of document) to a QXHandler; QXParser is the handler that builds a
+// QXDocument tree from them.
+//
+// Typical use: QXParser parser; if (parser.loadFile(path) == 0) read parser.getDocument(); the document
+// belongs to the parser and lives until the parser is deleted or starts another parse.
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "qxxml/QXDom.h"
+#include "qxxml/export.h"
+
+class QXHandler;
+struct PebbleHashtable;
+
+// What the scanner is given for one parse: the handler that receives the events and the five functions
+// that deliver them to it, in event order.
+struct QXHandlerTable {
+    QXHandler* handler;
+    int (*startDocument)(QXHandler* handler);
+    int (*startElement)(QXHandler* handler, const char* name, PebbleHashtable* attributes);
+    int (*characters)(QXHandler* handler, char* buffer, int start, int length);
+    int (*endElement)(QXHandler* handler, const char* name);
+    int (*endDocument)(QXHandler* handler);
+};
+
+// Abstract receiver of the scanner's events. The order of the virtual operations is part of the
+// library's interface.
+class QXXML_API QXHandler {
+public:
+    QXHandler();
+    QXHandler(const QXHandler&) = delete;
+    QXHandler& operator=(const QXHandler&) = delete;
+
+    // The table that routes a parse's events to this handler.
+    const QXHandlerTable* getHandlerTable() const { return &m_table; }
+
+protected:
+    virtual int startDocument() = 0;
+    // The attribute table stays the scanner's; read it with HashtableCount, HashtableKeys, HashtableGet.
+    virtual int startElement(const char* name, PebbleHashtable* attributes) = 0;
+    // length bytes of text at buffer + start (a run of text, at least one byte).
+    virtual int characters(char* buffer, int start, int length) = 0;
+    virtual int endElement(const char* name) = 0;
+    virtual int endDocument() = 0;
+
+public:
+    virtual ~QXHandler();
+
+private:
+    static int __startDocument(QXHandler* handler);
+    static int __startElement(QXHandler* handler, const char* name, PebbleHashtable* attributes);
+    static int __characters(QXHandler* handler, char* buffer, int start, int length);
+    static int __endElement(QXHandler* handler, const char* name);
+    static int __endDocument(QXHandler* handler);
+
+    QXHandlerTable m_table;
+};
+
+// Builds a QXDocument from XML text. Results are 0 for an accepted input and -1 otherwise; on -1 the
+// document holds what was built up to the refusal and is not to be used.
+class QXXML_API QXParser : public QXHandler {
+public:
+    using StartDocumentCallback = int (*)();
+    using StartElementCallback = int (*)(const char* name, PebbleHashtable* attributes);
+    using CharactersCallback = int (*)(char* buffer, int start, int length);
+    using EndElementCallback = int (*)(const char* name);
+    using EndDocumentCallback = int (*)();
+
+    QXParser();
+    ~QXParser() override;
+
+    // Parses a NUL-terminated text. -1 also while this parser is already parsing (a load from one of its
+    // own callbacks).
+    int load(const char* text);
+    // Parses the stream to its end and closes it in every case.
+    int loadFile(FILE* stream);
+    // Opens the file ("rb") and parses it; -1 when it cannot be opened (the parser is then unchanged).
+    int loadFile(const char* path);
+
+    // The document of the last parse; an empty document is created and kept when there is none yet.
+    QXDocument* getDocument();
+
+    // 1 (the default): element texts are trimmed at their end tags; 0 keeps them as read.
+    void setIgnoreWhitespaces(int ignore);
+    int isIgnoreWhitespace() const;
+
+    // Callbacks run after the parser's own handling of each event; their results are ignored. The
+    // characters callback is called once per byte of text.
+    void setStartDocument(StartDocumentCallback callback);
+    void setStartElement(StartElementCallback callback);
+    void setCharacters(CharactersCallback callback);
+    void setEndElement(EndElementCallback callback);
+    void setEndDocument(EndDocumentCallback callback);
+
+    // Only kept: events are not passed to this handler.
+    void setUserSaxHandler(QXHandler* handler);
+    int isUserSaxHandler() const;
+
+protected:
+    int startDocument() override;
+    int startElement(const char* name, PebbleHashtable* attributes) override;
+    int characters(char* buffer, int start, int length) override;
+    int endElement(const char* name) override;
+    int endDocument() override;
+
+private:
+    template <typename Scan>
+    int RunParse(Scan scan);
+
+    QXHandler* m_pUserHandler = nullptr;
+    std::unique_ptr<QXDocument> m_pDocument;
+    int m_ignoreWhitespace = 1;
+    QXElement* m_pCurrent = nullptr;
+    std::vector<QXElement*> m_elementStack;  // open elements above the current one, innermost last
+    std::vector<const char*> m_attributeNames;
+    bool m_parsing = false;
+
+    StartDocumentCallback m_startDocument = nullptr;
+    StartElementCallback m_startElement = nullptr;
+    CharactersCallback m_characters = nullptr;
+    EndElementCallback m_endElement = nullptr;
+    EndDocumentCallback m_endDocument = nullptr;
+};

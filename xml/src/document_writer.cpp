@@ -1,0 +1,200 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "qxxml/QXDom.h"
+
+namespace {
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+constexpr int kTabChunk = sizeof(kTabs) - 1;
+
+// Creates a new file beside target (same folder) with the permissions fopen "wb" would give it, or with
+// target's own when target exists. Returns the descriptor, or -1.
+int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    std::uniform_int_distribution<int> pick(0, sizeof(kAlphabet) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + ".tmp-";
+        for (int i = 0; i < 8; ++i) {
+            temporary += kAlphabet[pick(random)];
+        }
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            struct stat existing {};
+            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+                ::fchmod(fd, existing.st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced does not undo the save.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+int QXDocument::save(const char* path, int formatted) {
+    if (path == nullptr || *path == '\0') {
+        return -1;
+    }
+    const std::string target(path);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0) {
+        return -1;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    formatted_ = formatted != 0 ? 1 : 0;
+    bool written = saveXML(stream) == 0;
+    written = std::fflush(stream) == 0 && written;
+    written = std::ferror(stream) == 0 && written;
+    written = ::fsync(fd) == 0 && written;
+    written = std::fclose(stream) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    SyncFolderOf(target);
+    return 0;
+}
+
+int QXDocument::saveXML(std::FILE* stream) {
+    if (OUTPUT(stream, kDeclaration) != 0) {
+        return -1;
+    }
+    if (formatted_ != 0 && OUTPUT(stream, "\r\n") != 0) {
+        return -1;
+    }
+    return root_ != nullptr ? WriteElement(stream, root_, 0) : 0;
+}
+
+int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
+    const QXElement* const top = node;
+    const QXElement* element = node;
+    // Writes element's start tag; true when its children follow (its end tag is still due).
+    auto open = [&](const QXElement* current, int level, bool& opened) {
+        opened = false;
+        if (WriteIndent(stream, level) != 0 || OUTPUT(stream, "<%s", current->getNodeName()) != 0) {
+            return -1;
+        }
+        if (const QXNamedNodeMap* map = current->getAttributes()) {
+            for (unsigned long i = 0; i < map->getLength(); ++i) {
+                const QXNode* attribute = map->item(i);
+                const char* value = attribute->getNodeValue();
+                if (OUTPUT(stream, " %s='%s'", attribute->getNodeName(),
+                           value != nullptr ? value : "(null)") != 0) {
+                    return -1;
+                }
+            }
+        }
+        const char* content = current->getContent();
+        if (current->first_child_ == nullptr && content == nullptr) {
+            return OUTPUT(stream, "/>");
+        }
+        if (OUTPUT(stream, ">") != 0 || (content != nullptr && OUTPUT(stream, "%s", content) != 0)) {
+            return -1;
+        }
+        if (current->first_child_ == nullptr) {
+            return OUTPUT(stream, "</%s>", current->getNodeName());
+        }
+        opened = true;
+        return 0;
+    };
+    auto line_break = [&]() { return formatted_ != 0 ? OUTPUT(stream, "\r\n") : 0; };
+
+    for (;;) {
+        bool opened = false;
+        if (open(element, depth, opened) != 0) {
+            return -1;
+        }
+        if (opened) {
+            if (line_break() != 0) {
+                return -1;
+            }
+            element = static_cast<const QXElement*>(element->first_child_);
+            ++depth;
+            continue;
+        }
+        // Close every ancestor whose last child this was, then go on with the next sibling.
+        while (element != top && element->next_sibling_ == nullptr) {
+            element = static_cast<const QXElement*>(element->parent_);
+            --depth;
+            if (line_break() != 0 || WriteIndent(stream, depth) != 0 ||
+                OUTPUT(stream, "</%s>", element->getNodeName()) != 0) {
+                return -1;
+            }
+        }
+        if (element == top) {
+            return 0;
+        }
+        element = static_cast<const QXElement*>(element->next_sibling_);
+        if (line_break() != 0) {
+            return -1;
+        }
+    }
+}
+
+int QXDocument::WriteIndent(std::FILE* stream, int count) {
+    if (formatted_ == 0) {
+        return 0;
+    }
+    for (; count > 0; count -= kTabChunk) {
+        const int length = count < kTabChunk ? count : kTabChunk;
+        if (OUTPUT(stream, "%.*s", length, kTabs) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int QXDocument::OUTPUT(std::FILE* stream, const char* format, ...) {
+    char buffer[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(again);
+        return -1;
+    }
+    const size_t size = static_cast<size_t>(length);
+    if (size < sizeof buffer) {
+        va_end(again);
+        return std::fwrite(buffer, 1, size, stream) == size ? 0 : -1;
+    }
+    // A long piece is written whole.
+    std::string piece(size, '\0');
+    std::vsnprintf(piece.data(), size + 1, format, again);
+    va_end(again);
+    return std::fwrite(piece.data(), 1, size, stream) == size ? 0 : -1;
+}

@@ -1,0 +1,207 @@
+#include <cstring>
+#include <new>
+
+#include "pebble_hashtable.h"
+#include "qxxml/QXDom.h"
+#include "qxxml/QXParser.h"
+#include "scanner.h"
+
+QXHandler::QXHandler()
+    : m_table{this, &__startDocument, &__startElement, &__characters, &__endElement, &__endDocument} {}
+
+QXHandler::~QXHandler() = default;
+
+int QXHandler::__startDocument(QXHandler* handler) {
+    return handler->startDocument();
+}
+
+int QXHandler::__startElement(QXHandler* handler, const char* name, PebbleHashtable* attributes) {
+    return handler->startElement(name, attributes);
+}
+
+int QXHandler::__characters(QXHandler* handler, char* buffer, int start, int length) {
+    return handler->characters(buffer, start, length);
+}
+
+int QXHandler::__endElement(QXHandler* handler, const char* name) {
+    return handler->endElement(name);
+}
+
+int QXHandler::__endDocument(QXHandler* handler) {
+    return handler->endDocument();
+}
+
+QXParser::QXParser() = default;
+
+QXParser::~QXParser() = default;
+
+template <typename Scan>
+int QXParser::RunParse(Scan scan) {
+    if (m_parsing) {
+        return -1;
+    }
+    struct ParsingFlag {
+        bool& flag;
+        explicit ParsingFlag(bool& parsing) : flag(parsing) { flag = true; }
+        ~ParsingFlag() { flag = false; }
+    } parsing(m_parsing);
+    try {
+        return scan(getHandlerTable()) == 0 ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int QXParser::load(const char* text) {
+    return RunParse([text](const QXHandlerTable* table) { return ScanBuffer(text, 0, table); });
+}
+
+int QXParser::loadFile(FILE* stream) {
+    if (m_parsing) {
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+        return -1;
+    }
+    return RunParse([stream](const QXHandlerTable* table) { return ScanFile(stream, table); });
+}
+
+int QXParser::loadFile(const char* path) {
+    if (path == nullptr || m_parsing) {
+        return -1;
+    }
+    FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        return -1;
+    }
+    return loadFile(stream);
+}
+
+QXDocument* QXParser::getDocument() {
+    if (m_pDocument == nullptr) {
+        m_pDocument = std::make_unique<QXDocument>();
+    }
+    return m_pDocument.get();
+}
+
+void QXParser::setIgnoreWhitespaces(int ignore) {
+    m_ignoreWhitespace = ignore;
+}
+
+int QXParser::isIgnoreWhitespace() const {
+    return m_ignoreWhitespace;
+}
+
+void QXParser::setStartDocument(StartDocumentCallback callback) {
+    m_startDocument = callback;
+}
+
+void QXParser::setStartElement(StartElementCallback callback) {
+    m_startElement = callback;
+}
+
+void QXParser::setCharacters(CharactersCallback callback) {
+    m_characters = callback;
+}
+
+void QXParser::setEndElement(EndElementCallback callback) {
+    m_endElement = callback;
+}
+
+void QXParser::setEndDocument(EndDocumentCallback callback) {
+    m_endDocument = callback;
+}
+
+void QXParser::setUserSaxHandler(QXHandler* handler) {
+    m_pUserHandler = handler;
+}
+
+int QXParser::isUserSaxHandler() const {
+    return m_pUserHandler != nullptr ? 1 : 0;
+}
+
+int QXParser::startDocument() {
+    m_pCurrent = nullptr;
+    m_elementStack.clear();
+    m_pDocument = std::make_unique<QXDocument>();
+    if (m_startDocument != nullptr) {
+        m_startDocument();
+    }
+    return 0;
+}
+
+int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
+    QXDocument* document = getDocument();
+    QXElement* element = document->createElement(name);
+    if (element == nullptr) {
+        return -1;
+    }
+    if (document->getDocumentElement() != nullptr) {
+        m_elementStack.push_back(m_pCurrent);
+        if (m_pCurrent->appendChild(element) == nullptr) {
+            delete element;  // cannot happen for a fresh element; keeps the stack balanced all the same
+            return -1;
+        }
+    } else if (document->appendChild(element) == nullptr) {
+        delete element;
+        return -1;
+    }
+    m_pCurrent = element;
+
+    const int count = HashtableCount(attributes);
+    if (count > 0) {
+        m_attributeNames.resize(static_cast<size_t>(count));
+        HashtableKeys(attributes, m_attributeNames.data());
+        for (const char* attributeName : m_attributeNames) {
+            element->setAttribute(attributeName, HashtableGet(attributes, attributeName));
+        }
+    }
+    if (m_startElement != nullptr) {
+        m_startElement(name, attributes);
+    }
+    return 0;
+}
+
+int QXParser::characters(char* buffer, int start, int length) {
+    if (m_pCurrent == nullptr) {
+        return -1;
+    }
+    // NUL bytes are dropped, as appending them to a C string would.
+    const char* text = buffer + start;
+    const char* end = text + length;
+    while (text < end) {
+        const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
+        const char* pieceEnd = nul == nullptr ? end : nul;
+        if (pieceEnd > text) {
+            m_pCurrent->AppendContent(text, static_cast<size_t>(pieceEnd - text));
+        }
+        text = pieceEnd + (nul == nullptr ? 0 : 1);
+    }
+    if (m_characters != nullptr) {
+        for (int i = 0; i < length; ++i) {
+            m_characters(buffer, start + i, 1);
+        }
+    }
+    return 0;
+}
+
+int QXParser::endElement(const char* name) {
+    if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->getContent() != nullptr) {
+        m_pCurrent->TrimContent();
+    }
+    if (!m_elementStack.empty()) {
+        m_pCurrent = m_elementStack.back();
+        m_elementStack.pop_back();
+    }
+    if (m_endElement != nullptr) {
+        m_endElement(name);
+    }
+    return 0;
+}
+
+int QXParser::endDocument() {
+    if (m_endDocument != nullptr) {
+        m_endDocument();
+    }
+    return 0;
+}
