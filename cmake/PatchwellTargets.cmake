@@ -1,8 +1,11 @@
 # Helpers shared by every folder of the project.
 
 # Warnings as errors on our own code (never on generated code).
+# GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 and above
+# (a known compiler fault), so that one warning is off there.
 function(patchwell_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+        $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
 # One GoogleTest executable per test folder: every *_test.cpp in the folder.

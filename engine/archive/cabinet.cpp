@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/archive/ansi_path_codec.h"
@@ -178,7 +178,7 @@ bool CabinetCopy::DeclaredSizeFits(const mscabd_cabinet* cabinet, const std::str
 }
 
 CabinetCopy::Step CabinetCopy::CopyFile(const UnpackFolder& folder, mscabd_file* file) {
-    const std::string cleaned = CleanEntryName(file->filename != nullptr ? file->filename : "");
+    const std::string cleaned = CleanEntryName(Utf8ToAnsi(file->filename != nullptr ? file->filename : ""));
     const std::optional<std::vector<std::string>> parts = SplitEntryName(cleaned);
     if (!parts || parts->empty()) {
         Fail(kFdiTargetFile);  // it cannot be created inside the destination

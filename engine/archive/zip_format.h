@@ -14,7 +14,6 @@
 // Results of the entry reader.
 inline constexpr int kZipEntryOk = 0;
 inline constexpr int kZipEntryReadError = -1;
-inline constexpr int kZipEntryEndOfList = -100;
 inline constexpr int kZipEntryBadArgument = -102;
 inline constexpr int kZipEntryBadArchive = -103;
 inline constexpr int kZipEntryNoMemory = -104;

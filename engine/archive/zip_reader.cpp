@@ -56,7 +56,7 @@ public:
 
     void SetBaseDir(std::string_view folder) {
         baseDir_.assign(folder);
-        if (baseDir_.empty() || (baseDir_.back() != '/' && baseDir_.back() != '\\')) {
+        if (baseDir_.back() != '/' && baseDir_.back() != '\\') {
             baseDir_ += '/';
         }
         base_.reset();
@@ -311,6 +311,9 @@ ZipResult SetUnzipBaseDir(ZipHandle* handle, std::string_view folder) {
     ZipReader* reader = nullptr;
     if (const ZipResult checked = CheckHandle(handle, reader); checked != kZipOk) {
         return checked;
+    }
+    if (folder.empty()) {
+        return kZipBadArguments;  // with its separator it would name the root folder
     }
     reader->SetBaseDir(folder);
     return kZipOk;

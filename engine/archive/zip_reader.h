@@ -42,7 +42,8 @@ struct ZipEntryDescription {
 // Opens the archive; nullptr on failure. Either way the result goes to ZipLastResult().
 std::unique_ptr<ZipHandle> OpenZip(const std::string& path, const UnpackOptions& options = {});
 
-// Sets the folder entries are unpacked into (until then the current directory). Returns kZipOk.
+// Sets the folder entries are unpacked into (until then the current directory). Returns kZipOk, or
+// kZipBadArguments for an empty folder.
 ZipResult SetUnzipBaseDir(ZipHandle* handle, std::string_view folder);
 
 // Describes entry `index` (0 based); index -1 gives the number of entries in `description.index`.

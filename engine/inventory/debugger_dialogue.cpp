@@ -88,7 +88,7 @@ bool ShouldExamine(const DialogueState& state, size_t collected) {
     if (state.mode == ParseMode::kBlock && state.block_started) {
         return collected > 0;
     }
-    return collected > kExamineThreshold;
+    return state.line.size() + collected > kExamineThreshold;
 }
 
 bool ExamineOutput(DialogueState& state, std::string_view collected) {

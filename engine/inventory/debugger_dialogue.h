@@ -39,8 +39,9 @@ struct DialogueState {
 // Clears both answers before a command is typed; the unfinished line is kept.
 void ClearAnswers(DialogueState& state);
 
-// True when `collected` bytes of output are examined once no more bytes are waiting: more than 9 bytes,
-// or any bytes once a block has started (its prompt may come alone).
+// True when `collected` bytes of output are examined once no more bytes are waiting: more than 9 bytes
+// together with the unfinished line kept from before, or any bytes once a block has started (its prompt
+// may come alone).
 bool ShouldExamine(const DialogueState& state, size_t collected);
 
 // Examines one collection of output in the state's mode. True when an answer is ready: an address line

@@ -74,6 +74,12 @@ bool CRedirectedProcess::SendChildCommand(std::string_view command) {
     if (command.empty() || !child_.Input().IsOpen()) {
         return false;
     }
+    // One command is one line: text taken from the child's output cannot type a second one.
+    for (char c : command) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
     std::string typed(command);
     typed.append("\r\n");
     {

@@ -48,8 +48,8 @@ public:
     // the three threads. 1, or 0 when the child cannot be started.
     int Start(const std::filesystem::path& program);
 
-    // Stores `command` as the last command and types it with CR LF; an empty command is not sent. False
-    // when it could not be written (the child went away).
+    // Stores `command` as the last command and types it with CR LF. An empty command, or one holding a
+    // control character, is not sent. False when it was not sent or could not be written.
     bool SendChildCommand(std::string_view command);
 
     // Waits for an answer, the child's start or its end.

@@ -1,5 +1,7 @@
 #include "engine/service/tav_web_service_soap.h"
 
+#include <sys/socket.h>
+
 #include <cstring>
 
 namespace {
@@ -66,6 +68,8 @@ void TAVWebServiceSoap::Initialise(const ServiceOptions& options) {
         return;
     }
     soap_set_namespaces(soap_, namespaces);
+    // A peer that went away fails the write instead of ending the process with SIGPIPE.
+    soap_->socket_flags = MSG_NOSIGNAL;
     framing_.Install(soap_);
     ApplyOptions(options);
 }

@@ -65,6 +65,12 @@ std::string GetSoapFaultText(const CWebServiceClient* client) {
     text += reason != nullptr ? reason : "[no reason]";
     text += "\"Detail: ";
     text += detail != nullptr ? detail : "[no detail]";
+    // One line, also when the service's texts hold line breaks.
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
     return text;
 }
 

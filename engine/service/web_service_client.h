@@ -35,7 +35,8 @@ private:
 // The fault text of the last failed call of the client's proxy, on one line:
 // "SOAP 1.<v> fault: <code> [<subcode>]"<reason>"Detail: <detail>" ("Error <status>" in place of the
 // version when no envelope was involved), or "Error: soap struct not initialized" without a context.
-// Empty when the last call succeeded. The text is never cut.
+// Empty when the last call succeeded. Line breaks in the service's texts become blanks; the text is never
+// cut.
 std::string GetSoapFaultText(const CWebServiceClient* client);
 
 // Where GetInstallationResult writes its lines: DebugTrace (the client) or DebugLog (the agent).

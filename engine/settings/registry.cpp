@@ -92,16 +92,23 @@ void CRegistry::Close() {
     value_count_ = 0;
 }
 
-int CRegistry::ReadDword(std::string_view name, uint32_t& out) {
+int CRegistry::QueryForRead(std::string_view name, RegistryValue& value) {
     if (!CheckOpen()) {
         return 0;
     }
-    RegistryValue value;
     if (const long status = store_->QueryValue(key_, name, value); status != win32_error::kSuccess) {
         return Finish(status);
     }
     last_type_ = value.type;
     last_size_ = static_cast<uint32_t>(value.data.size());
+    return 1;
+}
+
+int CRegistry::ReadDword(std::string_view name, uint32_t& out) {
+    RegistryValue value;
+    if (QueryForRead(name, value) == 0) {
+        return 0;
+    }
     if (value.data.size() > sizeof(out)) {
         return Finish(win32_error::kMoreData);
     }
@@ -127,15 +134,10 @@ int CRegistry::WriteDword(std::string_view name, uint32_t value) {
 }
 
 int CRegistry::ReadString(std::string_view name, std::u16string& buffer, size_t capacity) {
-    if (!CheckOpen()) {
+    RegistryValue value;
+    if (QueryForRead(name, value) == 0) {
         return 0;
     }
-    RegistryValue value;
-    if (const long status = store_->QueryValue(key_, name, value); status != win32_error::kSuccess) {
-        return Finish(status);
-    }
-    last_type_ = value.type;
-    last_size_ = static_cast<uint32_t>(value.data.size());
     if (value.data.size() > kStringReadLimitBytes) {
         return Finish(win32_error::kMoreData);
     }

@@ -79,6 +79,8 @@ private:
     int OpenStore();
     int Finish(long status);
     bool CheckOpen();
+    // Reads `value` and records its type and size: 1; else 0 with the status recorded.
+    int QueryForRead(std::string_view name, platform::RegistryValue& value);
 
     long last_status_ = 0;
     uint32_t last_type_ = 0;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,7 @@
 #include "qxxml/QXDom.h"
 #include "qxxml/QXParser.h"
 #include "scanner.h"
-#include "scanner_classifier.h"
-#include "scanner_context.h"
+#include "scanner_reference.h"
 
 namespace {
 
@@ -100,30 +98,9 @@ private:
     bool m_inText = false;
 };
 
-int ScanByteByByte(const uint8_t* data, size_t size, const QXHandlerTable* handler) {
-    ScanMachine* machine = AcquireScanner();
-    if (machine == nullptr) {
-        return -1;
-    }
-    auto context = std::make_unique<ScanContext>();
-    context->machine = machine;
-    context->handler = *handler;
-    context->openTags.reset(TagStackCreate());
-    context->attributes.reset(HashtableCreate());
-    int result = 0;
-    for (size_t i = 0; i < size && result == 0; ++i) {
-        result = machine->Feed(*context, ClassifyByte(data[i]), data[i]);
-    }
-    if (result == 0) {
-        result = machine->Feed(*context, EventClass::EvEnd, 0);
-    }
-    ReleaseScanner(machine);
-    return result < 0 ? -1 : 0;
-}
-
 void CheckDriversAgree(const uint8_t* data, size_t size) {
     HashingHandler reference;
-    const int expected = ScanByteByByte(data, size, reference.getHandlerTable());
+    const int expected = ScanEachByte(data, size, *reference.getHandlerTable());
 
     HashingHandler memory;
     const int fromMemory =

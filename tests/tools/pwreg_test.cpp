@@ -92,8 +92,18 @@ TEST_F(PwregTest, ImportedProfileExportsAndReadsBack) {
     const RunResult exported = Run({"export"});
     ASSERT_EQ(exported.exit_status, 0) << exported.err;
     EXPECT_TRUE(exported.out.starts_with("Windows Registry Editor Version 5.00\n"));
-    EXPECT_NE(exported.out.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\NORVANE\\Norvane Patchwell]\n"),
-              std::string::npos);
+    // Every key and value line of the profile comes back as a line of the export.
+    const std::string profile_text = ReadFile(kProfile);
+    ASSERT_NE(profile_text.find("\"InstallLanguage\""), std::string::npos);
+    std::istringstream profile(profile_text);
+    for (std::string line; std::getline(profile, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("[") || line.starts_with("\"")) {
+            EXPECT_NE(exported.out.find("\n" + line + "\n"), std::string::npos) << line;
+        }
+    }
 
     // The export imports into a second machine and gives the same text again.
     const auto copy = WriteText("copy.reg", exported.out);

@@ -1,12 +1,8 @@
 #include "tests/xml/parse_helpers.h"
 
-#include <memory>
-#include <vector>
-
 #include "qxxml/QXDom.h"
 #include "xml/src/pebble_hashtable.h"
-#include "xml/src/scanner_classifier.h"
-#include "xml/src/scanner_context.h"
+#include "xml/src/scanner_reference.h"
 
 namespace qxxml_test {
 
@@ -54,28 +50,7 @@ int RecordingHandler::endDocument() {
 }
 
 int ScanByteByByte(const std::string& input, const QXHandlerTable* handler) {
-    ScanMachine* machine = AcquireScanner();
-    if (machine == nullptr) {
-        return -1;
-    }
-    auto context = std::make_unique<ScanContext>();
-    context->machine = machine;
-    context->handler = *handler;
-    context->openTags.reset(TagStackCreate());
-    context->attributes.reset(HashtableCreate());
-    int result = 0;
-    for (const char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (machine->Feed(*context, ClassifyByte(byte), byte) < 0) {
-            result = -1;
-            break;
-        }
-    }
-    if (result == 0) {
-        result = machine->Feed(*context, EventClass::EvEnd, 0) < 0 ? -1 : 0;
-    }
-    ReleaseScanner(machine);
-    return result;
+    return ScanEachByte(reinterpret_cast<const unsigned char*>(input.data()), input.size(), *handler);
 }
 
 std::string DumpTree(QXDocument* document) {

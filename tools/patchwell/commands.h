@@ -23,3 +23,15 @@ std::span<const Command> Commands();
 
 // `patchwell machine`: the machine's identity as the engine sees it.
 int RunMachineCommand(const std::vector<std::string>& arguments);
+
+// `patchwell download [ID...]`: downloads the items of the last check (all, or those named).
+int RunDownloadCommand(const std::vector<std::string>& arguments);
+
+// `patchwell install`: queues and installs the downloaded items.
+int RunInstallCommand(const std::vector<std::string>& arguments);
+
+// `patchwell history`: the installation history as a table.
+int RunHistoryCommand(const std::vector<std::string>& arguments);
+
+// `patchwell check`: asks the service for the catalog and lists the items that apply.
+int RunCheckCommand(const std::vector<std::string>& arguments);

@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "commands.h"
+#include "engine/catalog/embedded_version.h"
+#include "engine/service/service_endpoint.h"
 #include "platform/machine_root.h"
+
+PATCHWELL_EMBED_PROJECT_VERSION();
 
 namespace {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: patchwell [--root DIR] COMMAND [ARGUMENTS...]\n"
+    out << "usage: patchwell [--root DIR] [--endpoint URL] COMMAND [ARGUMENTS...]\n"
            "\n"
-           "  --root DIR   work on the machine under DIR (DIR/Program Files, DIR/registry.db, DIR/sys, ...)\n"
-           "  --help       show this text\n"
+           "  --root DIR      work on the machine under DIR (DIR/Program Files, DIR/registry.db, DIR/sys, "
+           "...)\n"
+           "  --endpoint URL  send the service calls to URL (http://HOST[:PORT][/PATH])\n"
+           "  --help          show this text\n"
            "\n"
            "Commands:\n";
     for (const Command& command : Commands()) {
@@ -43,6 +49,13 @@ int main(int argc, char** argv) {
         if (option == "--help") {
             PrintUsage(std::cout);
             return kExitOk;
+        }
+        if (option == "--endpoint") {
+            if (next + 1 >= arguments.size() || !SetEndpointOverride(arguments[next + 1])) {
+                return Usage("--endpoint needs a URL of the form http://HOST[:PORT][/PATH]");
+            }
+            next += 2;
+            continue;
         }
         if (option != "--root") {
             return Usage("unknown option " + option);

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 
-// Attribute table of one start tag: {name, value} pairs in the order they were added, names unique.
-// The table owns its texts (heap texts from DuplicateString, freed with delete[]). Lookups are linear
-// while the table is small and go through a hash index once it grows, so a tag with very many
-// attributes stays linear overall.
-struct PebbleHashtable;
+#include "qxxml/PebbleHashtable.h"
+
+// Attribute table of one start tag (its reading functions are public, qxxml/PebbleHashtable.h): {name, value}
+// pairs in the order they were added, names unique. The table owns its texts (heap texts from
+// DuplicateString, freed with delete[]). Lookups are linear while the table is small and go through a hash
+// index once it grows, so a tag with very many attributes stays linear overall.
 
 // New empty table with room for 10 pairs; none when memory runs out.
 PebbleHashtable* HashtableCreate();
@@ -14,15 +15,8 @@ PebbleHashtable* HashtableCreate();
 // missing, the name is already in the table, or memory runs out while growing. A full table grows by 10
 // pairs, or by half its capacity once that is more.
 int HashtablePut(PebbleHashtable* table, char* name, char* value);
-// Value of the pair with this name; none for a missing name or no such pair.
-const char* HashtableGet(const PebbleHashtable* table, const char* name);
-// 1 when a pair with this name exists, else 0 (also for a missing name).
-int HashtableContains(const PebbleHashtable* table, const char* name);
-int HashtableCount(const PebbleHashtable* table);
 // Number of pairs the table holds before it has to grow.
 int HashtableCapacity(const PebbleHashtable* table);
-// Writes the names in pair order into names[0 .. count-1]; returns the count.
-int HashtableKeys(const PebbleHashtable* table, const char** names);
 // Empties the table; with freeTexts set its names and values are freed, otherwise they now belong to
 // whoever kept copies of the pointers. The capacity goes back to 10.
 void HashtableReset(PebbleHashtable* table, int freeTexts);

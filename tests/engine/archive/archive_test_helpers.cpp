@@ -18,18 +18,18 @@ namespace archive_test {
 
 namespace {
 
-// Writes the entries of a spec file (one line each: name, data, deflate, system, attributes, date, time,
+// Writes the entries of a plan file (one line each: name, data, deflate, system, attributes, date, time,
 // extra; the texts in hex, "-" for an empty one) into a ZIP file, as a stream when asked.
 constexpr const char* kZipWriter = R"PY(
 import io, sys, zipfile
-out, spec, streamed = sys.argv[1], sys.argv[2], sys.argv[3] == '1'
+out, plan, streamed = sys.argv[1], sys.argv[2], sys.argv[3] == '1'
 class Unseekable(io.RawIOBase):
     def __init__(self, f): self.f = f
     def writable(self): return True
     def write(self, b): return self.f.write(b)
 with open(out, 'wb') as raw:
     with zipfile.ZipFile(Unseekable(raw) if streamed else raw, 'w') as z:
-        for line in open(spec):
+        for line in open(plan):
             name, data, deflate, system, attr, date, time, extra = line.split()
             date, time = int(date), int(time)
             stamp = ((date >> 9) + 1980, (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2)
@@ -128,21 +128,21 @@ int Run(const std::vector<std::string>& argv, const std::filesystem::path& folde
     return WEXITSTATUS(status);
 }
 
-bool WritePythonZip(const std::filesystem::path& zip, const std::vector<ZipEntrySpec>& entries,
+bool WritePythonZip(const std::filesystem::path& zip, const std::vector<PlannedEntry>& entries,
                     bool streamed) {
-    std::ostringstream spec;
-    for (const ZipEntrySpec& entry : entries) {
+    std::ostringstream plan;
+    for (const PlannedEntry& entry : entries) {
         const std::uint32_t attributes = entry.externalAttributes.value_or(0100644u << 16);
         const std::uint16_t date = entry.dosDate.value_or((40 << 9) | (1 << 5) | 2);  // 2020-01-02
-        spec << Hex(entry.name) << ' ' << Hex(entry.data) << ' ' << (entry.deflate ? 1 : 0) << ' '
+        plan << Hex(entry.name) << ' ' << Hex(entry.data) << ' ' << (entry.deflate ? 1 : 0) << ' '
              << entry.createSystem << ' ' << attributes << ' ' << date << ' '
              << (entry.dosDate ? entry.dosTime : (3 << 11) | (4 << 5) | 3) << ' ' << Hex(entry.extra) << '\n';
     }
-    const std::filesystem::path spec_file = zip.string() + ".spec";
-    WriteFile(spec_file, spec.str());
+    const std::filesystem::path plan_file = zip.string() + ".plan";
+    WriteFile(plan_file, plan.str());
     const int status =
-        Run({"python3", "-c", kZipWriter, zip.string(), spec_file.string(), streamed ? "1" : "0"});
-    std::filesystem::remove(spec_file);
+        Run({"python3", "-c", kZipWriter, zip.string(), plan_file.string(), streamed ? "1" : "0"});
+    std::filesystem::remove(plan_file);
     return status == 0;
 }
 

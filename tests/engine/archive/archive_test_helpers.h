@@ -28,7 +28,7 @@ private:
 int Run(const std::vector<std::string>& argv, const std::filesystem::path& folder = {});
 
 // One entry of an archive written with python3's zipfile: Entry("a.txt", "data").Stored().Attributes(x).
-struct ZipEntrySpec {
+struct PlannedEntry {
     std::string name;
     std::string data;
     bool deflate = true;
@@ -38,45 +38,45 @@ struct ZipEntrySpec {
     std::uint16_t dosTime = 0;
     std::string extra;  // the extra field, in both headers
 
-    ZipEntrySpec Stored() const {
-        ZipEntrySpec copy = *this;
+    PlannedEntry Stored() const {
+        PlannedEntry copy = *this;
         copy.deflate = false;
         return copy;
     }
-    ZipEntrySpec Attributes(std::uint32_t external, int host = 3) const {
-        ZipEntrySpec copy = *this;
+    PlannedEntry Attributes(std::uint32_t external, int host = 3) const {
+        PlannedEntry copy = *this;
         copy.externalAttributes = external;
         copy.createSystem = host;
         return copy;
     }
-    ZipEntrySpec Dos(std::uint16_t date, std::uint16_t time) const {
-        ZipEntrySpec copy = *this;
+    PlannedEntry Dos(std::uint16_t date, std::uint16_t time) const {
+        PlannedEntry copy = *this;
         copy.dosDate = date;
         copy.dosTime = time;
         return copy;
     }
-    ZipEntrySpec Extra(std::string field) const {
-        ZipEntrySpec copy = *this;
+    PlannedEntry Extra(std::string field) const {
+        PlannedEntry copy = *this;
         copy.extra = std::move(field);
         return copy;
     }
 };
 
-inline ZipEntrySpec Entry(std::string name, std::string data = {}) {
-    ZipEntrySpec entry;
+inline PlannedEntry Entry(std::string name, std::string data = {}) {
+    PlannedEntry entry;
     entry.name = std::move(name);
     entry.data = std::move(data);
     return entry;
 }
 
 // A folder entry made on Unix.
-inline ZipEntrySpec Folder(std::string name) {
+inline PlannedEntry Folder(std::string name) {
     return Entry(std::move(name)).Stored().Attributes((040755u << 16) | 0x10);
 }
 
 // Writes `entries` into `zip`; with `streamed` the archive is written as a stream, so every entry carries a
 // data descriptor. False when python3 failed.
-bool WritePythonZip(const std::filesystem::path& zip, const std::vector<ZipEntrySpec>& entries,
+bool WritePythonZip(const std::filesystem::path& zip, const std::vector<PlannedEntry>& entries,
                     bool streamed = false);
 
 std::string ReadFile(const std::filesystem::path& path);

@@ -17,6 +17,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Writes the set a.cab + b.cab (stored data) into the folder argv[1]: a.cab holds one.txt and the start of
+// span.txt, whose last data block is split between the two cabinets. argv[2] is the name a.cab gives its
+// successor.
+constexpr const char* kCabinetSetWriter = R"PY(
+import struct, sys
+folder, next_name = sys.argv[1], sys.argv[2].encode()
+def cab(path, flags, prev, nxt, blocks, files, index):
+    opt = (prev + b'\0disk\0' if flags & 1 else b'') + (nxt + b'\0disk\0' if flags & 2 else b'')
+    records = b''.join(struct.pack('<IIHHHH', size, off, fol, 0x5022, 0x1883, 0x20) + name + b'\0'
+                       for name, size, off, fol in files)
+    start = 36 + len(opt) + 8 + len(records)
+    data = b''.join(struct.pack('<IHH', 0, len(b), u) + b for b, u in blocks)
+    header = struct.pack('<4sIIIIIBBHHHHH', b'MSCF', 0, start + len(data), 0, 36 + len(opt) + 8, 0, 3, 1, 1,
+                         len(files), flags, 0x1234, index)
+    open(folder + '/' + path, 'wb').write(header + opt + struct.pack('<IHH', start, len(blocks), 0) + records + data)
+one, span = b'first file\n', b'S' * 32757 + b'T' * 7243
+data = one + span
+first, last = data[:32768], data[32768:]
+cab('a.cab', 2, None, next_name, [(first, len(first)), (last[:1000], 0)],
+    [(b'one.txt', len(one), 0, 0), (b'span.txt', len(span), len(one), 0xFFFE)], 0)
+cab('b.cab', 1, b'a.cab', None, [(last[1000:], len(last))], [(b'span.txt', len(span), len(one), 0xFFFD)], 1)
+)PY";
+
 class CabinetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,6 +109,42 @@ TEST_F(CabinetTest, RestoresTheWriteTime) {
     struct stat info {};
     ASSERT_EQ(::stat((Out() / "top.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, 1'600'000'000);
+}
+
+TEST_F(CabinetTest, FollowsTheCabinetsOfASet) {
+    const std::string span = std::string(32757, 'S') + std::string(7243, 'T');
+    const struct {
+        const char* label;
+        const char* next_name;
+        bool keep_second;
+        int extracted;
+        int code;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {"whole set", "b.cab", true, 1, kFdiOk, {"one.txt", "span.txt"}},
+        {"second missing", "b.cab", false, 0, kFdiCabinetNotFound, {"one.txt", "span.txt"}},
+        {"next name leaves the folder", "../b.cab", true, 0, kFdiUserAbort, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path set = temp_ / "set" / c.label;
+        fs::create_directories(set);
+        ASSERT_EQ(archive_test::Run({"python3", "-c", kCabinetSetWriter, set.string(), c.next_name}), 0);
+        if (!c.keep_second) {
+            fs::remove(set / "b.cab");
+        }
+        const fs::path out = Out() / c.label;
+        FdiContext context;
+        ASSERT_EQ(CreateFdiContext(context), 1);
+        EXPECT_EQ(ExtractCabinetFiles(context, (set / "a.cab").string(), out.string()), c.extracted);
+        EXPECT_EQ(context.lastError != 0 ? context.lastError : context.error.erfOper, c.code);
+        DestroyFdiContext(context);
+        EXPECT_EQ(archive_test::ListTree(out), c.tree);
+        if (c.extracted == 1) {
+            EXPECT_EQ(archive_test::ReadFile(out / "one.txt"), "first file\n");
+            EXPECT_EQ(archive_test::ReadFile(out / "span.txt"), span);
+        }
+    }
 }
 
 TEST_F(CabinetTest, ReadOnlyEntryReplacesAReadOnlyFile) {
@@ -175,6 +234,7 @@ TEST_F(CabinetTest, ErrorCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        const int descriptors = archive_test::CountOpenDescriptors();
         FdiContext context;
         context.options.maxUnpackedBytes = c.cap;
         ASSERT_EQ(CreateFdiContext(context), 1);
@@ -182,6 +242,7 @@ TEST_F(CabinetTest, ErrorCodes) {
         EXPECT_EQ(context.lastError != 0 ? context.lastError : context.error.erfOper, c.code);
         EXPECT_STREQ(GetFdiErrorName(context), c.name);
         DestroyFdiContext(context);
+        EXPECT_EQ(archive_test::CountOpenDescriptors(), descriptors);
     }
     EXPECT_FALSE(fs::exists(Out() / "top.txt"));
 

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using archive_test::Entry;
-using archive_test::ZipEntrySpec;
+using archive_test::PlannedEntry;
 
 namespace {
 

@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 using archive_test::Entry;
 using archive_test::Folder;
-using archive_test::ZipEntrySpec;
+using archive_test::PlannedEntry;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(ZipReaderTest, UnpacksWhatCommonWritersProduce) {
     fs::create_directories(source / "sub" / "empty");
     archive_test::WriteFile(source / "a.txt", "alpha\n");
     archive_test::WriteFile(source / "sub" / "big.bin", big);
-    const std::vector<ZipEntrySpec> entries = {
+    const std::vector<PlannedEntry> entries = {
         Entry("a.txt", "alpha\n"),
         Folder("sub/"),
         Folder("sub/empty/"),
@@ -86,8 +86,8 @@ TEST_F(ZipReaderTest, UnpacksWhatCommonWritersProduce) {
         {"python deflated", [&](const fs::path& zip) { return archive_test::WritePythonZip(zip, entries); }},
         {"python stored",
          [&](const fs::path& zip) {
-             std::vector<ZipEntrySpec> stored = entries;
-             for (ZipEntrySpec& entry : stored) {
+             std::vector<PlannedEntry> stored = entries;
+             for (PlannedEntry& entry : stored) {
                  entry.deflate = false;
              }
              return archive_test::WritePythonZip(zip, stored);
@@ -143,6 +143,7 @@ TEST_F(ZipReaderTest, DescribesEntriesAndCountsThem) {
     ASSERT_EQ(GetZipItem(handle.get(), 0, description), kZipOk);  // back to the front
     EXPECT_EQ(description.name, "one.txt");
 
+    EXPECT_EQ(SetUnzipBaseDir(handle.get(), ""), kZipBadArguments);
     ASSERT_EQ(SetUnzipBaseDir(handle.get(), Out().string()), kZipOk);
     ASSERT_EQ(UnzipItem(handle.get(), 1, "stamped.txt"), kZipOk);
     struct stat info {};
@@ -266,7 +267,7 @@ TEST_F(ZipReaderTest, AttributesAndPermissionsComeFromTheEntry) {
         {"dos-hidden.txt", 0, 0x22, kAttributeHidden | kAttributeArchive, 0666},
         {"no-mode.txt", 3, 0, kAttributeReadOnly | kAttributeArchive, 0444},
     };
-    std::vector<ZipEntrySpec> entries;
+    std::vector<PlannedEntry> entries;
     for (const auto& c : cases) {
         entries.push_back(Entry(c.name, "x").Attributes(c.external, c.host));
     }

@@ -217,7 +217,9 @@ TEST(RedirectedProcess, RunningStateBelongsToEachSession) {
         std::this_thread::sleep_for(milliseconds(5));
     }
     EXPECT_TRUE(first.IsRunning()) << "another session's end does not stop this one";
-    first.SendChildCommand("q");
+    EXPECT_FALSE(first.SendChildCommand("d F000:1234\r\nq")) << "a command is one line";
+    EXPECT_TRUE(first.SendChildCommand("d F000:1234"));
+    EXPECT_TRUE(first.SendChildCommand("q"));
     first.Close();
     second.Close();
     EXPECT_FALSE(first.IsRunning());

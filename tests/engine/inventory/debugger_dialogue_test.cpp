@@ -70,10 +70,16 @@ TEST(AddressSearch, EndlessLineIsDroppedNotGrown) {
     EXPECT_EQ(state.address, "F000:1234");
 }
 
-TEST(ShouldExamine, SmallOutputWaitsUntilABlockHasStarted) {
+TEST(ShouldExamine, SmallOutputWaitsForMore) {
     DialogueState state;
     EXPECT_FALSE(ShouldExamine(state, kExamineThreshold));
     EXPECT_TRUE(ShouldExamine(state, kExamineThreshold + 1));
+    // The rest of a line whose start was examined before counts with that start.
+    ExamineOutput(state, "-s f000:0 lffff \"DiaG\"\r\nF000:");
+    EXPECT_EQ(state.line, "F000:");
+    EXPECT_TRUE(ShouldExamine(state, 7));
+    EXPECT_TRUE(ExamineOutput(state, "1234\r\n-"));
+    EXPECT_EQ(state.address, "F000:1234");
     state.mode = ParseMode::kBlock;
     EXPECT_FALSE(ShouldExamine(state, 1));
     state.block_started = true;

@@ -103,4 +103,11 @@ private:
 // A raw HTTP exchange with 127.0.0.1:port: sends `request`, returns everything until the peer closes.
 std::string RawExchange(int port, const std::string& request);
 
+struct CommandResult {
+    int status = -1;  // exit status, -1 when it did not end normally (or was killed after the time-out)
+    std::string out;  // standard output
+};
+// Runs a program (searched in PATH) with these arguments; killed when it runs longer than 30 s.
+CommandResult RunCommand(const std::vector<std::string>& arguments);
+
 }  // namespace service_test

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "engine/common/debug_log.h"
 #include "platform/log_sink.h"
@@ -68,10 +70,10 @@ TEST(SoapFaultTextTest, IsOneLineInThePartsForm) {
              "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
              "xmlns:ns1=\"http://TAV/TAVWebService/\"><env:Body><env:Fault><env:Code><env:Value>"
              "env:Sender</env:Value><env:Subcode><env:Value>ns1:BadModel</env:Value></env:Subcode>"
-             "</env:Code><env:Reason><env:Text xml:lang=\"en\">unknown\nmodel</env:Text></env:Reason>"
+             "</env:Code><env:Reason><env:Text xml:lang=\"en\">unknown\r\nmodel</env:Text></env:Reason>"
              "</env:Fault></env:Body></env:Envelope>",
              true, "500 Internal Server Error"),
-         "SOAP 1.2 fault: SOAP-ENV:Sender [ns1:BadModel]\"unknown\nmodel\"Detail: [no detail]"},
+         "SOAP 1.2 fault: SOAP-ENV:Sender [ns1:BadModel]\"unknown  model\"Detail: [no detail]"},
         {"last call succeeded", ReportAnswer("0"), ""},
     };
     for (const auto& c : cases) {
@@ -182,6 +184,53 @@ TEST(ConnectionTest, ServiceThatStallsOrFloodsDoesNotHoldTheCall) {
         EXPECT_EQ(Report(client), 0);
         EXPECT_NE(GetSoapFaultText(&client), "");
     }
+}
+
+// Connects as usual, then waits until the peer has closed its end, so the request goes into a connection
+// the peer no longer reads.
+std::atomic<bool> g_peer_closed{false};
+
+SOAP_SOCKET ConnectAfterPeerClosed(struct soap* soap, const char*, const char* host, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr(host);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        soap->error = SOAP_TCP_ERROR;
+        return SOAP_INVALID_SOCKET;
+    }
+    for (int i = 0; i < 1000 && !g_peer_closed; ++i) {
+        usleep(10000);
+    }
+    return fd;
+}
+
+TEST(ConnectionTest, PeerThatClosedBeforeTheRequestOnlyFailsTheCall) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    g_peer_closed = false;
+    std::thread peer([listener] {
+        int fd = accept(listener, nullptr, nullptr);
+        close(fd);
+        g_peer_closed = true;
+    });
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tavwebservice/tavwebservice.asmx";
+    CWebServiceClient client(url.c_str());
+    client.proxy()->context()->fopen = ConnectAfterPeerClosed;
+    // Large enough to need many writes: the later ones meet the peer's reset.
+    const std::string big(8 * 1024 * 1024, 'm');
+    EXPECT_EQ(GetInstallationResult(&client, big.c_str(), "S", "0", "5.1.3.0", "ITEM"), 0);
+    peer.join();
+    close(listener);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "qxxml/PebbleHashtable.h"
 #include "qxxml/QXDom.h"
 #include "qxxml/export.h"
 
 class QXHandler;
-struct PebbleHashtable;
 
 // What the scanner is given for one parse: the handler that receives the events and the five functions
 // that deliver them to it, in event order.

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Opt-in demonstration (not part of the test suite): the AT-SPI automation backend presses a button of
 # a small GTK window, inside a virtual X server with its own session bus.
-#   tests/engine/install/atspi_demo/run.sh BUILD_DIR
+#   tests/engine/install/atspi_demo/run.sh BUILD_DIR            builds the two programs, then runs
+#   tests/engine/install/atspi_demo/run.sh BIN_DIR --in-session   runs inside xvfb-run + dbus-run-session
 # Needs xvfb, dbus (dbus-run-session), at-spi2-core, libatspi2.0-dev and libgtk-3-dev.
 set -euo pipefail
 
-build=${1:?usage: run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
-bin="$build/tests/engine/install"
 
 if [ "${2:-}" != "--in-session" ]; then
+    build=${1:?usage: run.sh BUILD_DIR}
     cmake --build "$build" --target atspi_button_window atspi_click_demo
-    exec xvfb-run -a dbus-run-session -- "$here/run.sh" "$build" --in-session
+    exec xvfb-run -a dbus-run-session -- "$here/run.sh" "$build/tests/engine/install" --in-session
 fi
+bin=$1
 
 title="Patchwell Setup Demo"
 caption="Install Now"

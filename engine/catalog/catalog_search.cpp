@@ -1,0 +1,405 @@
+#include "engine/catalog/catalog_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/catalog/catalog_fields.h"
+#include "engine/catalog/check_progress.h"
+#include "engine/catalog/update_conditions.h"
+#include "engine/catalog/xml_text.h"
+#include "engine/common/debug_log.h"
+#include "engine/common/product_paths.h"
+#include "engine/common/text_conversion.h"
+#include "engine/common/xml_element.h"
+
+namespace {
+
+constexpr std::array<char * ns1__Content::*, kItemTextCount> kContentTexts = {
+    &ns1__Content::ID,
+    &ns1__Content::NAME,
+    &ns1__Content::VERSION,
+    &ns1__Content::DESC,
+    &ns1__Content::KIND,
+    &ns1__Content::ALLOS,
+    &ns1__Content::MSGKIND,
+    &ns1__Content::AUTOINSTALL,
+    &ns1__Content::INDEPENDENTINSTALL,
+    &ns1__Content::DOWNLOADURL,
+    &ns1__Content::FILESIZE,
+    &ns1__Content::CHKKIND,
+    &ns1__Content::CHKARG1,
+    &ns1__Content::CHKARG2,
+    &ns1__Content::CHKARG3,
+    &ns1__Content::CHKARG4,
+    &ns1__Content::CHKARG5,
+    &ns1__Content::STATUS,
+    &ns1__Content::BULLETINEDATE,
+    &ns1__Content::OS};
+
+constexpr std::array<char * ns1__ITEMCMDLINE::*, 6> kCommandTexts = {
+    &ns1__ITEMCMDLINE::ITEMCMD,     &ns1__ITEMCMDLINE::ITEMCMDARG1, &ns1__ITEMCMDLINE::ITEMCMDARG2,
+    &ns1__ITEMCMDLINE::ITEMCMDARG3, &ns1__ITEMCMDLINE::ITEMCMDARG4, &ns1__ITEMCMDLINE::ITEMCMDARG5};
+
+const char* Text(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+void LogBanner(const char* title) {
+    const std::string line(62, '-');
+    DebugLog("%s", "");
+    DebugLog("%s", line.c_str());
+    DebugLog("%s", title);
+    DebugLog("%s", line.c_str());
+}
+
+// An ID as it may be logged: control characters shown as \xNN.
+std::string Printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+void AppendLeaf(QXDocument* document, QXElement* parent, const char* name, const char* text) {
+    AppendChildElement(document, name, parent, EscapeXmlText(text).c_str());
+}
+
+QXElement* AppendContent(QXDocument* document, QXElement* root, const ns1__Content& content) {
+    QXElement* element = AppendChildElement(document, "content", root, nullptr);
+    if (element != nullptr) {
+        for (size_t i = 0; i < kItemTextCount; ++i) {
+            AppendLeaf(document, element, kItemTextNames[i], content.*kContentTexts[i]);
+        }
+    }
+    return element;
+}
+
+void AppendCommandLine(QXDocument* document, QXElement* group, const ns1__ITEMCMDLINE& line) {
+    QXElement* element = AppendChildElement(document, "ITEMCMDLINE", group, nullptr);
+    if (element != nullptr) {
+        for (size_t i = 0; i < kCommandTexts.size(); ++i) {
+            AppendLeaf(document, element, kCommandTextNames[i], line.*kCommandTexts[i]);
+        }
+    }
+}
+
+std::unique_ptr<QXDocument> NewCatalogDocument() {
+    auto document = std::make_unique<QXDocument>();
+    QXElement* root = document->createElement("contentCatalog");
+    if (root == nullptr || document->appendChild(root) == nullptr) {
+        delete root;
+        return nullptr;
+    }
+    return document;
+}
+
+void LogContent(int position, const ns1__Content& content) {
+    DebugLog("< %d >. ITEM", position);
+    for (size_t i = 0; i < kItemTextCount; ++i) {
+        const char* text = Text(content.*kContentTexts[i]);
+        const std::string shown = (i == 1 || i == 3) ? Utf8ToAnsi(text) : std::string(text);
+        DebugLog("\t%s : %s ", kItemTextNames[i], shown.c_str());
+    }
+}
+
+void SaveDocument(QXDocument* document, const char* file, const char* title) {
+    const std::filesystem::path path = ProductPath(file);
+    const bool saved = !path.empty() && document->save(path.c_str(), 1) == 0;
+    DebugLog("%s", "");
+    DebugLog("[Save %s] Result(%s) Path(%s)", title, saved ? "Success" : "Fail", path.c_str());
+}
+
+bool Reject(std::string_view id, int code, const char* message, int& out) {
+    out = code;
+    DebugTrace("[SearchedCatalog][X] ID(%s) CODE(%d) MSG(%s)", Printable(id).c_str(), code, message);
+    return false;
+}
+
+using ExclusionSet = std::unordered_set<std::string_view>;
+
+// The search's tests in order; `excluded` null: the client's list is searched.
+bool Applicable(const ns1__Content& content, const UpdateItem& item, CatalogSearchContext& context,
+                int& reason, const ExclusionSet* excluded) {
+    reason = kReasonNone;
+    if (!IsValidCatalogId(item.id)) {
+        return Reject(item.id, kReasonInvalidId, "Invalid item ID", reason);
+    }
+    const int allos = LeadingNumber(item.allos);
+    const int os = LeadingNumber(item.os);
+    const MachineInfo& machine = *context.machine;
+    if (allos == 0 && os != machine.os_type) {
+        return Reject(item.id, kReasonOsType, GetReasonText(kReasonOsType), reason);
+    }
+    if (allos == 0 && HasOsVersion(&content, machine.os_version) != 1) {
+        return Reject(item.id, kReasonOsVersion, GetReasonText(kReasonOsVersion), reason);
+    }
+    if (allos == 1 && os != machine.os_type) {
+        return Reject(item.id, kReasonOsType, GetReasonText(kReasonOsType), reason);
+    }
+    const bool is_excluded =
+        excluded != nullptr ? excluded->count(item.id) != 0 : IsExcludedItem(context.client, item.id) == 1;
+    if (is_excluded) {
+        return Reject(item.id, kReasonExcluded, GetReasonText(kReasonExcluded), reason);
+    }
+    int code = kReasonNone;
+    if (CheckUpdateItemKind(&item, code, *context.probe) != 1) {
+        return Reject(item.id, code, GetReasonText(code), reason);
+    }
+    if (HasItemCommand(&content) != 1) {
+        return Reject(item.id, kReasonNoCommand, "Invalid item command", reason);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsApplicable(const ns1__Content& content, const UpdateItem& item, CatalogSearchContext& context,
+                  int& reason) {
+    return Applicable(content, item, context, reason, nullptr);
+}
+
+bool IsValidCatalogId(std::string_view id) {
+    if (id.empty() || id.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || c == '|' || byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int LeadingNumber(std::string_view text) {
+    const std::string copy(text);
+    const long value = std::strtol(copy.c_str(), nullptr, 10);
+    return static_cast<int>(
+        std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int IsExcludedItem(const CWebServiceClient* client, std::string_view id) {
+    if (client == nullptr) {
+        return 0;
+    }
+    for (const std::string& excluded : client->exclusionList()) {
+        if (excluded == id) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void ClearExclusionList(CWebServiceClient* client) {
+    if (client != nullptr) {
+        client->exclusionList().clear();
+    }
+}
+
+int HasOsVersion(const ns1__Content* item, std::string_view version) {
+    if (item == nullptr || item->GROUPOS == nullptr || item->GROUPOS->ITEMOS == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < item->GROUPOS->__sizeITEMOS; ++i) {
+        const ns1__ITEMOS* entry = item->GROUPOS->ITEMOS[i];
+        if (entry != nullptr && entry->ITEMOSVERSION != nullptr && version == entry->ITEMOSVERSION) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int HasItemCommand(const ns1__Content* item) {
+    if (item == nullptr || item->GROUPCMD == nullptr || item->GROUPCMD->ITEMCMDLINE == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < item->GROUPCMD->__sizeITEMCMDLINE; ++i) {
+        const ns1__ITEMCMDLINE* entry = item->GROUPCMD->ITEMCMDLINE[i];
+        if (entry != nullptr && entry->ITEMCMD != nullptr) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<QXDocument> BuildContentCatalog(const ns1__ContentCatalog* catalog,
+                                                CWebServiceClient* client) {
+    std::unique_ptr<QXDocument> document = NewCatalogDocument();
+    if (document == nullptr) {
+        return nullptr;
+    }
+    QXElement* root = document->getDocumentElement();
+    const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
+    const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
+    DebugLog("Total Contents : %d", total);
+    for (int index = 0; index < total; ++index) {
+        const ns1__Content* content = list->Content[index];
+        if (content == nullptr) {
+            continue;
+        }
+        QXElement* element = AppendContent(document.get(), root, *content);
+        LogContent(index + 1, *content);
+        if (content->GROUPITEM != nullptr) {
+            const ns1__ArrayOfEXCLUEITEM& group = *content->GROUPITEM;
+            QXElement* group_element = AppendChildElement(document.get(), "GROUPITEM", element, nullptr);
+            DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
+            for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
+                const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
+                if (entry == nullptr) {
+                    continue;
+                }
+                QXElement* item = AppendChildElement(document.get(), "EXCLUEITEM", group_element, nullptr);
+                AppendLeaf(document.get(), item, "EXITEMID", entry->EXITEMID);
+                if (client != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
+                    client->exclusionList().emplace_back(entry->EXITEMID);
+                }
+                DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
+            }
+        }
+        if (content->GROUPOS != nullptr) {
+            const ns1__ArrayOfITEMOS& group = *content->GROUPOS;
+            QXElement* group_element = AppendChildElement(document.get(), "GROUPOS", element, nullptr);
+            DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
+            for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
+                const ns1__ITEMOS* entry = group.ITEMOS[i];
+                if (entry == nullptr) {
+                    continue;
+                }
+                QXElement* item = AppendChildElement(document.get(), "ITEMOS", group_element, nullptr);
+                AppendLeaf(document.get(), item, "ITEMOSVERSION", entry->ITEMOSVERSION);
+                DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
+            }
+        }
+        if (content->GROUPCMD != nullptr) {
+            const ns1__ArrayOfITEMCMDLINE& group = *content->GROUPCMD;
+            QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
+            DebugLog("\tGROUPCMD : %d ", group.__sizeITEMCMDLINE);
+            for (int i = 0; group.ITEMCMDLINE != nullptr && i < group.__sizeITEMCMDLINE; ++i) {
+                const ns1__ITEMCMDLINE* entry = group.ITEMCMDLINE[i];
+                if (entry == nullptr) {
+                    continue;
+                }
+                AppendCommandLine(document.get(), group_element, *entry);
+                DebugLog("\t\tITEMCMD : %s ", Text(entry->ITEMCMD));
+                for (size_t arg = 1; arg < kCommandTexts.size(); ++arg) {
+                    DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(entry->*kCommandTexts[arg]));
+                }
+            }
+        }
+    }
+    return document;
+}
+
+int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
+    context.items->DeleteAll();
+    LogBanner("\tCreate SearchedCatalog XML");
+    std::unique_ptr<QXDocument> document = NewCatalogDocument();
+    QXElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
+    const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
+    const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
+    ExclusionSet excluded;
+    if (context.client != nullptr) {
+        excluded.insert(context.client->exclusionList().begin(), context.client->exclusionList().end());
+    }
+    const UpdateItem* first_alone = nullptr;
+    bool accepted_any = false;
+    for (int index = 0; index < total; ++index) {
+        const ns1__Content* content = list->Content[index];
+        if (content == nullptr) {
+            continue;
+        }
+        auto item = std::make_unique<UpdateItem>();
+        for (size_t i = 0; i < kItemTextCount; ++i) {
+            ItemText(*item, i) = Text(content->*kContentTexts[i]);
+        }
+        int reason = kReasonNone;
+        if (!Applicable(*content, *item, context, reason, &excluded)) {
+            continue;
+        }
+        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
+        if (group != nullptr &&
+            !item->SetCommandCount(static_cast<size_t>(std::max(group->__sizeITEMCMDLINE, 0)))) {
+            continue;
+        }
+        DebugTrace("[SearchedCatalog][O] ID(%s) CODE(0) MSG(OK)", item->id.c_str());
+        QXElement* element = root != nullptr ? AppendContent(document.get(), root, *content) : nullptr;
+        if (group != nullptr) {
+            QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
+            for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
+                const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j];
+                if (entry == nullptr) {
+                    continue;
+                }
+                for (size_t t = 0; t < kCommandTexts.size(); ++t) {
+                    CommandText(item->commands[static_cast<size_t>(j)], t) = Text(entry->*kCommandTexts[t]);
+                }
+                AppendCommandLine(document.get(), group_element, *entry);
+            }
+        }
+        if (!accepted_any && item->independentinstall.starts_with('1') &&
+            item->autoinstall.starts_with('1')) {
+            first_alone = item.get();
+        }
+        accepted_any = true;
+        context.items->Insert(std::move(item));
+    }
+    if (first_alone != nullptr) {
+        context.items->MoveToHead(first_alone);
+    }
+    ClearExclusionList(context.client);
+    if (document != nullptr) {
+        SaveDocument(document.get(), kSearchedCatalogFile, "SearchedCatalog");
+    }
+    return 1;
+}
+
+int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
+    LogBanner("\tGetContentCatalog");
+    ClearExclusionList(context.client);
+    std::unique_ptr<QXDocument> document = BuildContentCatalog(catalog, context.client);
+    if (document != nullptr) {
+        SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog");
+    }
+    return SearchedCatalog(catalog, context);
+}
+
+int GetContentCatalog(CatalogSearchContext& context, const char* model, const char* serial, const char* kind,
+                      const char* version, const char* language, bool test) {
+    TAVWebServiceSoap* proxy = context.client != nullptr ? context.client->proxy() : nullptr;
+    struct soap* soap = proxy != nullptr ? proxy->context() : nullptr;
+    if (soap == nullptr) {
+        DebugLog("[GetContentCatalog] Error : %s", GetSoapFaultText(context.client).c_str());
+        return 0;
+    }
+    _ns1__GetContentCatalog* request = soap_new__ns1__GetContentCatalog(soap);
+    _ns1__GetContentCatalogResponse* response = soap_new__ns1__GetContentCatalogResponse(soap);
+    if (request == nullptr || response == nullptr) {
+        DebugLog("[GetContentCatalog] Error : %s", "out of memory");
+        return 0;
+    }
+    auto copy = [soap](const char* text) { return text != nullptr ? soap_strdup(soap, text) : nullptr; };
+    request->model = copy(model);
+    request->serial = copy(serial);
+    request->kind = copy(kind);
+    request->version = copy(version);
+    request->language = copy(language);
+    request->test = copy(test ? "1" : "0");
+    if (proxy->GetContentCatalog(request, response) != 0) {
+        DebugLog("[GetContentCatalog] Error : %s", GetSoapFaultText(context.client).c_str());
+        return 0;
+    }
+    return HandleCatalogAnswer(context, response->GetContentCatalogResult);
+}

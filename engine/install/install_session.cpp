@@ -1,0 +1,504 @@
+#include "engine/install/install_session.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/common/debug_log.h"
+#include "engine/common/send_message_thread.h"
+#include "engine/common/test_mode.h"
+#include "engine/common/text_conversion.h"
+#include "engine/download/package_files.h"
+#include "engine/install/serialized_command.h"
+#include "engine/install/setup_actions.h"
+#include "platform/automation.h"
+#include "platform/machine_root.h"
+#include "platform/registry_store.h"
+
+namespace {
+
+namespace win32_error = platform::win32_error;
+using platform::RegistryStore;
+
+constexpr std::u16string_view kNullArgumentW = u"(null)";
+
+std::string ValueName(int number, std::string_view id) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03d_", number);
+    return prefix + std::string(id);
+}
+
+// The item ID of a queue value: its name without the number and the '_'.
+std::string ItemIdOf(const std::string& value_name) {
+    return value_name.size() > 4 ? value_name.substr(4) : std::string();
+}
+
+void DeletePackagesOf(std::string_view item_id) {
+    DeletePackageFiles(std::string(item_id), ".zip");
+    DeletePackageFiles(std::string(item_id), ".cab");
+}
+
+}  // namespace
+
+bool IsIndependentItem(const UpdateItem& item) {
+    return !item.independentinstall.empty() && item.independentinstall.front() == '1';
+}
+
+InstallSession::InstallSession(InstallEnvironment environment) : environment_(std::move(environment)) {
+    if (!environment_.delete_package_files) {
+        environment_.delete_package_files = DeletePackagesOf;
+    }
+    if (!environment_.desktop) {
+        environment_.desktop = std::make_shared<platform::NullAutomation>();
+    }
+    report_.web_service_client = environment_.web_service_client;
+    report_.machine = environment_.machine;
+    InitInstallSession();
+    ResetItemWalk();
+}
+
+InstallSession::~InstallSession() {
+    if (click_thread_) {
+        click_thread_->Stop(1000);
+    }
+}
+
+void InstallSession::InitInstallSession() {
+    queue_index_ = 0;
+    if (click_thread_) {
+        click_thread_->Stop(1000);
+    }
+    click_thread_ = std::make_unique<CSendMessageThread>(environment_.desktop);
+    report_.os_type_cache = kOsTypeNotSupported;
+}
+
+void InstallSession::ResetItemWalk() {
+    walk_started_ = false;
+    running_number_ = 0;
+}
+
+UpdateItem* InstallSession::NextQueueCandidate() {
+    if (environment_.item_list == nullptr) {
+        return nullptr;
+    }
+    if (!walk_started_) {
+        walk_ = environment_.item_list->begin();
+        walk_started_ = true;
+    }
+    if (walk_ == environment_.item_list->end()) {
+        return nullptr;
+    }
+    UpdateItem& item = *walk_;
+    ++walk_;
+    item.visited = 1;
+    return &item;
+}
+
+UpdateItem* InstallSession::GetNextSelectedItem(const UpdateItem* item) {
+    if (environment_.item_list == nullptr || item == nullptr) {
+        return nullptr;
+    }
+    auto it = environment_.item_list->begin();
+    while (it != environment_.item_list->end() && &*it != item) {
+        ++it;
+    }
+    if (it == environment_.item_list->end()) {
+        return nullptr;
+    }
+    for (++it; it != environment_.item_list->end(); ++it) {
+        if (it->selected == 1) {
+            it->visited = 1;
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+int InstallSession::CountQueuedValues() const {
+    CRegistry key;
+    if (key.Open(kSerializedKeyPath) == 0) {
+        return 0;
+    }
+    key.QueryValueCount();
+    return static_cast<int>(key.ValueCount());
+}
+
+int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<UpdateCommand>& commands,
+                                       int count) {
+    const auto used = static_cast<std::size_t>(static_cast<uint16_t>(count));
+    if (item.id.empty() || used == 0) {
+        return 0;
+    }
+    {
+        CRegistry key;
+        if (key.CreateSerializedKey() == 0) {
+            return 0;
+        }
+    }
+    std::vector<std::string> strings;
+    const std::optional<std::vector<uint8_t>> data = BuildQueueValueData(commands, used, strings);
+    if (!data) {
+        ++running_number_;
+        DebugLog("[SetSerializedItems] ID(%s) not queued: a command does not fit the queue or holds '|'",
+                 item.id.c_str());
+        return 0;
+    }
+    if (data->empty()) {
+        ++running_number_;
+        return 1;
+    }
+
+    long status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store =
+        RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+    if (!store) {
+        return 0;
+    }
+    RegistryStore::KeyId key = 0;
+    if (store->OpenKey(RegistryStore::kLocalMachine, kSerializedKeyPath, key) != win32_error::kSuccess) {
+        return 0;
+    }
+    std::string name;
+    status = store->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
+        // A value left by an earlier session keeps its name: the new one takes the next free number.
+        for (;;) {
+            name = ValueName(running_number_++, item.id);
+            platform::RegistryValue existing;
+            const long found = store->QueryValue(key, name, existing);
+            if (found == win32_error::kFileNotFound) {
+                return store->SetValue(key, name, platform::REG_MULTI_SZ, *data);
+            }
+            if (found != win32_error::kSuccess) {
+                return found;
+            }
+        }
+    });
+    if (status != win32_error::kSuccess) {
+        DebugLog("[SetSerializedItems] ID(%s) write failed (%ld)", item.id.c_str(), status);
+        return 0;
+    }
+    for (const std::string& text : strings) {
+        DebugLog("[SetSerializedItems] ID(%s) Value(%s)", name.c_str(), text.c_str());
+    }
+    return 1;
+}
+
+bool InstallSession::IsIdQueued(const std::string& item_id) const {
+    CRegistry key;
+    if (key.Open(kSerializedKeyPath) == 0) {
+        return false;
+    }
+    std::string name;
+    for (uint32_t index = 0; key.EnumValueName(index, name) == 1; ++index) {
+        if (ItemIdOf(name) == item_id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int InstallSession::QueueSelectedItems() {
+    for (int resume = 0; resume < kMaxWalkResumes; ++resume) {
+        UpdateItem* item = NextQueueCandidate();
+        if (item == nullptr) {
+            break;
+        }
+        if (item->selected == 0) {
+            continue;
+        }
+        item->queued = 1;
+        // An item still queued by an earlier run (cut short by a kill or a restart) is not queued twice.
+        if (IsIdQueued(item->id)) {
+            DebugLog("[QueueSelectedItems] ID(%s) is already queued", item->id.c_str());
+        } else {
+            SetSerializedItems(*item, item->commands, item->CommandCount());
+        }
+        if (IsIndependentItem(*item)) {
+            if (CountQueuedValues() >= 1) {
+                return 1;
+            }
+            continue;
+        }
+        const UpdateItem* next = GetNextSelectedItem(item);
+        if (next == nullptr || IsIndependentItem(*next)) {
+            // Only items without a command: nothing to run.
+            return CountQueuedValues() >= 1 ? 1 : 0;
+        }
+    }
+    return CountQueuedValues() >= 1 ? 1 : 0;
+}
+
+void InstallSession::PostItemStatus(const std::string& value_name) {
+    if (environment_.progress == nullptr) {
+        return;
+    }
+    const std::size_t underscore = value_name.rfind('_');
+    const std::string id = underscore == std::string::npos ? value_name : value_name.substr(underscore + 1);
+    std::string text = environment_.progress->StatusText();
+    if (environment_.item_list != nullptr) {
+        for (const UpdateItem& item : *environment_.item_list) {
+            if (item.visited == 1 && item.id == id) {
+                text = item.name;
+            }
+        }
+    }
+    environment_.progress->PostStatus(std::move(text));
+}
+
+InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& fields,
+                                                       std::u16string_view item_id, int& result) {
+    result = 0;
+    const std::u16string& keyword = fields[0];
+    if (fields[1].empty()) {
+        return CommandOutcome::kDone;
+    }
+    const bool uninstall =
+        keyword == AnsiToWide(kUninstallProgramKeyword) || keyword == AnsiToWide(kUninstallDeviceKeyword);
+    const bool install =
+        keyword == AnsiToWide(kInstallDeviceKeyword) || keyword == AnsiToWide(kGeneralExecutionKeyword);
+    if (!uninstall && !install) {
+        return CommandOutcome::kDone;
+    }
+    const std::u16string& title = uninstall ? fields[2] : fields[3];
+    const std::u16string& caption = uninstall ? fields[3] : fields[4];
+    bool click_posted = false;
+    if (!title.empty() && !caption.empty() && !(title == kNullArgumentW && caption == kNullArgumentW)) {
+        auto request = std::make_unique<ClickRequest>();
+        if (BuildClickRequest(*request, title, caption) == 1 && click_thread_) {
+            click_posted = click_thread_->PostQueuedMessage(kKeyClickRequest, std::move(request)) == 1;
+        }
+    }
+
+    CommandOutcome outcome = CommandOutcome::kDone;
+    if (keyword == AnsiToWide(kUninstallProgramKeyword)) {
+        int found = 0;
+        int left = 0;
+        UninstallByDisplayName(fields[1], found);
+        IsInstalledByDisplayName(fields[1], left);
+        result = found == 1 && left == 0 ? 1 : 0;
+    } else if (keyword == AnsiToWide(kUninstallDeviceKeyword)) {
+        result = RemoveDeviceByHardwareId(fields[1]);
+    } else if (keyword == AnsiToWide(kInstallDeviceKeyword)) {
+        const std::optional<std::filesystem::path> inf =
+            ResolvePackageFile(WideToAnsi(item_id), WideToAnsi(fields[2]));
+        std::error_code error;
+        if (!inf || !std::filesystem::is_regular_file(*inf, error)) {
+            outcome = CommandOutcome::kNotStarted;
+        } else {
+            result = InstallDeviceDriver(item_id, fields[2], fields[1]);
+        }
+    } else {
+        result = LaunchFromArchives(item_id, fields[1], fields[2]);
+        if (result == 0) {
+            outcome = CommandOutcome::kNotStarted;
+        }
+    }
+
+    if (click_posted) {
+        click_thread_->PostQueuedMessage(kKeyCancelClick, nullptr);
+    }
+    return outcome;
+}
+
+int InstallSession::ExecuteSerializedCommand(const SerializedFields& fields, std::u16string_view item_id) {
+    int result = 0;
+    Execute(fields, item_id, result);
+    return result;
+}
+
+std::optional<UpdateItem> InstallSession::HistoryItem(const std::string& item_id) {
+    if (const UpdateItem* listed = FindUpdateItemById(environment_.item_list, item_id)) {
+        return *listed;
+    }
+    if (std::optional<UpdateItem> recorded = ReadDownloadedCatalogItem(item_id)) {
+        return recorded;
+    }
+    if (std::optional<PendingItem> pending = FindPendingItem(item_id)) {
+        return pending->item;
+    }
+    return std::nullopt;
+}
+
+void InstallSession::MarkNotInstalled(const std::string& item_id) {
+    DebugLog("[RunInstallQueue] ItemID(%s): a program could not be started", item_id.c_str());
+    not_installed_.insert(item_id);
+    // Kept on disk too, so that a later run that completes the item knows it.
+    PendingItem pending;
+    if (std::optional<PendingItem> earlier = FindPendingItem(item_id)) {
+        pending = std::move(*earlier);
+    } else if (std::optional<UpdateItem> item = HistoryItem(item_id)) {
+        pending.item = std::move(*item);
+    } else {
+        pending.item.id = item_id;
+    }
+    pending.not_installed = true;
+    StashPendingItem(pending);
+}
+
+void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
+    const std::optional<PendingItem> pending = FindPendingItem(item_id);
+    const std::optional<UpdateItem> history_item = HistoryItem(item_id);
+    const bool not_installed = not_installed_.count(item_id) != 0 || (pending && pending->not_installed);
+
+    key.DeleteValue(value_name);
+    environment_.delete_package_files(item_id);
+    if (!pending || !pending->catalog_entry_removed) {
+        DeleteItem_DownloadCatalogXML(item_id);
+    }
+    if (not_installed) {
+        DebugLog("[RunInstallQueue] ItemID(%s) not installed: no report, no history", item_id.c_str());
+    } else {
+        if (!ProcessTestMode().IsTestMode()) {
+            ReportInstallationResult(report_, AnsiToWide(item_id));
+        }
+        if (history_item) {
+            MakeUpdateHistoryXML(&*history_item);
+        }
+    }
+    if (pending) {
+        RemovePendingItem(item_id);
+    }
+    not_installed_.erase(item_id);
+    if (environment_.on_item_completed) {
+        environment_.on_item_completed(item_id, !not_installed);
+    }
+}
+
+bool InstallSession::RunEndsAfter(const std::string& item_id) {
+    UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id);
+    if (item == nullptr || IsIndependentItem(*item)) {
+        return true;
+    }
+    const UpdateItem* next = GetNextSelectedItem(item);
+    return next == nullptr || IsIndependentItem(*next);
+}
+
+int InstallSession::RunInstallQueue() {
+    if (click_thread_) {
+        click_thread_->Start();
+    }
+    if (environment_.progress != nullptr) {
+        environment_.progress->MarkRunnerStarted();
+    }
+    reset_seen_ = false;
+    reset_with_rest_ = false;
+    if (CountQueuedValues() == 0) {
+        return 0;
+    }
+    for (int round = 1;; ++round) {
+        if (round > kMaxRounds) {
+            DebugLog("[RunInstallQueue] stopped after %d rounds", kMaxRounds);
+            if (environment_.show_message) {
+                environment_.show_message("Setup Error!");
+            }
+            return 0;
+        }
+        CRegistry key;
+        if (key.Open(kSerializedKeyPath) == 0) {
+            return 0;
+        }
+        std::string value_name;
+        if (key.EnumValueName(queue_index_, value_name) == 0) {
+            return 0;
+        }
+        PostItemStatus(value_name);
+        DebugLog("\tInstallation : ItemID(%s)", value_name.c_str());
+        const std::string item_id = ItemIdOf(value_name);
+
+        SerializedFields fields;
+        if (key.PopMultiSzEntry(value_name, fields) == 0) {
+            // A value whose commands have all been taken: its last command ran, the item is not
+            // complete yet.
+            if (key.LastStatus() == win32_error::kNoMoreItems) {
+                CompleteItem(key, value_name, item_id);
+                if (RunEndsAfter(item_id)) {
+                    return 1;
+                }
+            }
+        } else {
+            fields[0] = UpperCaseKeyword(fields[0]);
+            std::u16string rest;
+            const bool rest_read = key.ReadString(value_name, rest, kMultiSzLimitBytes / 2 + 1) == 1;
+            if (environment_.on_command) {
+                environment_.on_command(QueuedCommandEvent{value_name, item_id, fields});
+            }
+            if (fields[0] == AnsiToWide(kResetKeyword)) {
+                reset_seen_ = true;
+                if (rest_read && !rest.empty()) {
+                    const std::optional<PendingItem> earlier = FindPendingItem(item_id);
+                    PendingItem pending;
+                    if (earlier) {
+                        pending = *earlier;
+                    } else if (std::optional<UpdateItem> item = HistoryItem(item_id)) {
+                        pending.item = std::move(*item);
+                    } else {
+                        pending.item.id = item_id;
+                    }
+                    pending.not_installed = pending.not_installed || not_installed_.count(item_id) != 0;
+                    if (!pending.catalog_entry_removed) {
+                        DeleteItem_DownloadCatalogXML(item_id);
+                        pending.catalog_entry_removed = true;
+                    }
+                    StashPendingItem(pending);
+                    reset_with_rest_ = true;
+                    if (UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id)) {
+                        if (IsIndependentItem(*item)) {
+                            return 1;
+                        }
+                        const UpdateItem* next = GetNextSelectedItem(item);
+                        if (next == nullptr || IsIndependentItem(*next)) {
+                            return 1;
+                        }
+                        ++queue_index_;
+                    }
+                } else if (rest_read) {
+                    CompleteItem(key, value_name, item_id);
+                    if (RunEndsAfter(item_id)) {
+                        return 1;
+                    }
+                }
+            } else {
+                if (!fields[0].empty()) {
+                    int result = 0;
+                    if (Execute(fields, AnsiToWide(item_id), result) == CommandOutcome::kNotStarted) {
+                        MarkNotInstalled(item_id);
+                    }
+                }
+                if (rest_read && rest.empty()) {
+                    CompleteItem(key, value_name, item_id);
+                    if (RunEndsAfter(item_id)) {
+                        return 1;
+                    }
+                }
+            }
+        }
+        key.Close();
+        if (CountQueuedValues() == 0) {
+            return 0;
+        }
+    }
+}
+
+int InstallSession::InstallWorkerThread(const std::function<void()>& finished) {
+    if (environment_.progress != nullptr) {
+        environment_.progress->SetBlockPos(0);
+        environment_.progress->SetResults(0, 0);
+    }
+    if (QueueSelectedItems() == 1) {
+        DebugTrace("SETUP START");
+        if (RunInstallQueue() == 1) {
+            WriteLastUpdateTime();
+            if (environment_.progress != nullptr && reset_seen_) {
+                environment_.progress->SetResults(1, reset_with_rest_ ? 1 : 0);
+            }
+        } else {
+            DebugTrace("SETUP ERROR");
+        }
+        if (click_thread_) {
+            click_thread_->Stop(1000);
+        }
+    }
+    if (finished) {
+        finished();
+    }
+    return 0;
+}

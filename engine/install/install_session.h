@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/catalog/item_list.h"
+#include "engine/install/install_progress.h"
+#include "engine/install/install_report.h"
+#include "engine/settings/registry.h"
+
+class CSendMessageThread;
+class CWebServiceClient;
+struct MachineInfo;
+
+namespace platform {
+class Automation;
+}
+
+// One popped command as the runner is about to execute it.
+struct QueuedCommandEvent {
+    std::string value_name;
+    std::string item_id;
+    SerializedFields fields;  // keyword upper-cased
+};
+
+// What an install session works with. None of it is owned.
+struct InstallEnvironment {
+    MXSortedPtrList* item_list = nullptr;
+    CWebServiceClient* web_service_client = nullptr;
+    MachineInfo* machine = nullptr;
+    InstallProgress* progress = nullptr;
+    // Shows a message box with an OK button; without one the text is only logged.
+    std::function<void(std::string_view text)> show_message;
+    // Told of every command before it runs.
+    std::function<void(const QueuedCommandEvent& event)> on_command;
+    // Told when an item is completed: installed, or not (one of its programs could not be started).
+    std::function<void(const std::string& item_id, bool installed)> on_item_completed;
+    // The desktop the click thread presses buttons on; none: a desktop without windows.
+    std::shared_ptr<platform::Automation> desktop;
+    // Deletes the package of `item_id` (Downloads\<ID>.zip, .cab and Archives\<ID>).
+    std::function<void(std::string_view item_id)> delete_package_files;
+};
+
+// The install queue of one client: the queue writer, the runner of the "Serialized" values and the
+// executor of one command. Used from one thread at a time (the install worker's).
+class InstallSession {
+public:
+    // A runner that has not moved on after this many rounds gives up with "Setup Error!".
+    static constexpr int kMaxRounds = 260;
+    // The queue writer resumes its walk at most this many times.
+    static constexpr int kMaxWalkResumes = 31;
+
+    explicit InstallSession(InstallEnvironment environment);
+    ~InstallSession();
+    InstallSession(const InstallSession&) = delete;
+    InstallSession& operator=(const InstallSession&) = delete;
+
+    // Queue index 0, a new (not started) click thread, the OS type cache unknown.
+    void InitInstallSession();
+    // The install dialog's start: the item walk and the running number of value names begin again.
+    void ResetItemWalk();
+
+    // Queues the next run of selected items: 1 when the queue holds values afterwards.
+    int QueueSelectedItems();
+    // Writes the item's queue value "%03d_%s" in one transaction: 1, or 0 when the item has no ID or no
+    // commands, the key cannot be created, a command is refused (a field holds '|', a string exceeds 511
+    // characters, the value 1,024 bytes) or the write fails.
+    int SetSerializedItems(UpdateItem& item, const std::vector<UpdateCommand>& commands, int count);
+    // The number of values in the "Serialized" key; 0 when it cannot be opened.
+    int CountQueuedValues() const;
+    // The next item of the walk, marked visited; null at the end of the list.
+    UpdateItem* NextQueueCandidate();
+    // The first selected item after `item`, marked visited; null when none or `item` is not listed.
+    UpdateItem* GetNextSelectedItem(const UpdateItem* item);
+
+    // Runs the queue: 1 when the run ended normally, 0 on an error or when the queue ran empty.
+    int RunInstallQueue();
+    // Executes one popped command: 1 or 0 as the keyword's action reports.
+    int ExecuteSerializedCommand(const SerializedFields& fields, std::u16string_view item_id);
+
+    // The worker: clears the results, queues, runs, stamps "Last Update" and sets the results, then
+    // calls `finished`. Returns 0.
+    int InstallWorkerThread(const std::function<void()>& finished);
+
+    bool ResetSeen() const { return reset_seen_; }
+    bool ResetWithRest() const { return reset_with_rest_; }
+    uint32_t QueueIndex() const { return queue_index_; }
+
+private:
+    enum class CommandOutcome { kDone, kNotStarted };
+    enum class RoundEnd { kNextRound, kRunEnded };
+
+    CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result);
+    // Completes the item of `value_name`: value, packages, catalog entry, report, history.
+    void CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
+    // The end test after a completed item: true when the run ends here.
+    bool RunEndsAfter(const std::string& item_id);
+    void MarkNotInstalled(const std::string& item_id);
+    // The texts the item's History entry takes: the item list, else DownloadedCatalog.xml, else the
+    // pending record.
+    std::optional<UpdateItem> HistoryItem(const std::string& item_id);
+    void PostItemStatus(const std::string& value_name);
+    bool IsIdQueued(const std::string& item_id) const;
+
+    InstallEnvironment environment_;
+    ReportContext report_;
+    std::unique_ptr<CSendMessageThread> click_thread_;
+    uint32_t queue_index_ = 0;
+    MXSortedPtrList::iterator walk_;
+    bool walk_started_ = false;
+    int running_number_ = 0;
+    bool reset_seen_ = false;
+    bool reset_with_rest_ = false;
+    std::set<std::string> not_installed_;
+};
+
+// An item is independent when its INDEPENDENTINSTALL starts with '1'.
+bool IsIndependentItem(const UpdateItem& item);

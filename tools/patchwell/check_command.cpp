@@ -1,0 +1,118 @@
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "engine/catalog/check_worker.h"
+#include "engine/catalog/update_conditions.h"
+#include "engine/common/test_mode.h"
+#include "engine/service/service_endpoint.h"
+#include "engine/service/web_service_client.h"
+
+namespace {
+
+struct Column {
+    const char* title;
+    std::string UpdateItem::*text;
+};
+
+constexpr Column kColumns[] = {
+    {"ID", &UpdateItem::id},
+    {"NAME", &UpdateItem::name},
+    {"VERSION", &UpdateItem::version},
+    {"KIND", &UpdateItem::kind},
+};
+
+// Control characters of a catalog text shown as '?', so the table stays one line per item.
+std::string Cell(const std::string& text) {
+    std::string cell = text;
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
+        '?');
+    return cell;
+}
+
+void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
+    std::vector<size_t> widths;
+    for (const Column& column : kColumns) {
+        size_t width = std::string(column.title).size();
+        for (const UpdateItem& item : items) {
+            width = std::max(width, Cell(item.*column.text).size());
+        }
+        widths.push_back(width);
+    }
+    auto row = [&](const std::vector<std::string>& cells) {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            line += cells[i];
+            if (i + 1 < cells.size()) {
+                line += std::string(widths[i] - cells[i].size() + 2, ' ');
+            }
+        }
+        out << line << "\n";
+    };
+    std::vector<std::string> titles;
+    for (const Column& column : kColumns) {
+        titles.emplace_back(column.title);
+    }
+    row(titles);
+    for (const UpdateItem& item : items) {
+        std::vector<std::string> cells;
+        for (const Column& column : kColumns) {
+            cells.push_back(Cell(item.*column.text));
+        }
+        row(cells);
+    }
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        std::cerr << "patchwell: check takes no arguments\n";
+        return kExitUsage;
+    }
+    const ServiceSettings settings = ReadServiceSettings();
+    const std::string endpoint = ClientEndpoint(settings);
+    CWebServiceClient client(endpoint.c_str(), settings.options);
+    MXSortedPtrList items(CompareUpdateItems);
+    MachineInfo machine;
+    RealMachineProbe probe;
+    CheckProgress progress;
+    TestMode test_mode;
+    test_mode.SetTestFlag(test_mode.ReadTestModeFile() == 1);
+
+    CatalogSearchContext context;
+    context.client = &client;
+    context.items = &items;
+    context.machine = &machine;
+    context.probe = &probe;
+    context.progress = &progress;
+    CheckForUpdatesThread(context, nullptr, &test_mode);
+
+    if (progress.state == kCheckFailed) {
+        const std::string fault = GetSoapFaultText(&client);
+        std::cerr << "patchwell: the check failed: ";
+        if (!fault.empty()) {
+            std::cerr << "the update service at " << endpoint << " did not answer (" << fault << ")\n";
+        } else if (machine.os_type == kOsTypeNotSupported) {
+            std::cerr << "the operating system of this machine is not supported or cannot be read\n";
+        } else {
+            std::cerr << "the model and serial number of this machine cannot be read\n";
+        }
+        return kExitFailed;
+    }
+    std::cout << "Service: " << endpoint << "\n";
+    std::cout << "Machine: " << Cell(machine.model) << " (" << Cell(machine.serial_number) << "), OS "
+              << machine.os_version << "\n";
+    if (items.IsEmpty()) {
+        std::cout << "No updates apply to this machine.\n";
+        return kExitOk;
+    }
+    std::cout << items.Count() << (items.Count() == 1 ? " update applies" : " updates apply")
+              << " to this machine:\n";
+    PrintTable(items, std::cout);
+    return kExitOk;
+}

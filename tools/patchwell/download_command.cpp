@@ -1,0 +1,148 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "engine/catalog/searched_catalog_reader.h"
+#include "engine/common/product_paths.h"
+#include "engine/download/download_worker.h"
+#include "engine/download/package_name.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) {
+    interrupted.store(true);
+}
+
+// Draws "[#####.....]  42%  NAME  1.2 / 2.9 MB" over the same terminal line.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool terminal) : terminal_(terminal) {}
+
+    void Item(const std::string& name) {
+        EndLine();
+        name_ = name;
+        if (!terminal_) {
+            std::cout << "Downloading " << name << "\n" << std::flush;
+        }
+    }
+
+    void Bytes(std::uint64_t written, std::uint64_t total) {
+        if (!terminal_) {
+            return;
+        }
+        constexpr int kWidth = 30;
+        const int percent = total == 0 ? 100 : static_cast<int>(written * 100 / total);
+        const int filled = percent * kWidth / 100;
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "] %3d%%  %.1f / %.1f MB  ", percent, written / 1048576.0,
+                      total / 1048576.0);
+        std::cout << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << figures
+                  << name_ << std::flush;
+        drawn_ = true;
+    }
+
+    void EndLine() {
+        if (drawn_) {
+            std::cout << "\n";
+            drawn_ = false;
+        }
+    }
+
+private:
+    bool terminal_;
+    bool drawn_ = false;
+    std::string name_;
+};
+
+}  // namespace
+
+int RunDownloadCommand(const std::vector<std::string>& arguments) {
+    MXSortedPtrList list(&CompareUpdateItems);
+    if (LoadSearchedCatalog(list) != 1) {
+        std::cerr << "patchwell: cannot read " << ProductPath("SearchedCatalog.xml").string()
+                  << "; run a check first\n";
+        return kExitFailed;
+    }
+    const std::set<std::string> named(arguments.begin(), arguments.end());
+    for (const std::string& id : named) {
+        bool found = false;
+        for (const UpdateItem& item : list) {
+            found = found || item.id == id;
+        }
+        if (!found) {
+            std::cerr << "patchwell: no item " << id << " in the last check\n";
+            return kExitUsage;
+        }
+    }
+    std::vector<std::string> wanted;
+    for (UpdateItem& item : list) {
+        item.selected = named.empty() || named.count(item.id) != 0 ? 1 : 0;
+        if (item.selected == 1) {
+            wanted.push_back(item.id);
+        }
+    }
+    if (wanted.empty()) {
+        std::cout << "Nothing to download.\n";
+        return kExitOk;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(DownloadsFolder(), error);
+
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    ProgressBar bar(isatty(STDOUT_FILENO) == 1);
+    DownloadProgress progress;
+    progress.SetTotalCount(static_cast<int>(wanted.size()));
+    DownloadWorkerContext context;
+    context.itemList = &list;
+    context.progress = &progress;
+    context.endRun = [] { return interrupted.load(); };
+    std::string shown;
+    context.download.fetch.progress = [&](std::uint64_t written, std::uint64_t total) {
+        const std::string current = progress.State().statusText;
+        if (current != shown) {
+            shown = current;
+            bar.Item(current);
+        }
+        bar.Bytes(written, total);
+    };
+    DownloadWorkerThread(context);
+    bar.EndLine();
+
+    int missing = 0;
+    for (const std::string& id : wanted) {
+        const UpdateItem* done = nullptr;
+        for (const UpdateItem& item : list) {
+            if (item.id == id && item.downloaded == 1) {
+                done = &item;
+            }
+        }
+        if (done != nullptr) {
+            std::cout << id << ": downloaded to " << done->archive_folder << "\n";
+        } else {
+            std::cout << id << ": not downloaded\n";
+            ++missing;
+        }
+    }
+    const DownloadProgressState state = progress.State();
+    if (interrupted.load()) {
+        std::cout << "Interrupted; a later download resumes the partial package.\n";
+    } else if (state.failed != 0) {
+        std::cout << "A package could not be unpacked; every package was deleted.\n";
+    }
+    return missing == 0 && state.failed == 0 && !interrupted.load() ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,129 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "engine/catalog/item_list.h"
+#include "engine/common/restart.h"
+#include "engine/common/test_mode.h"
+#include "engine/common/text_conversion.h"
+#include "engine/install/install_progress.h"
+#include "engine/install/install_report.h"
+#include "engine/install/install_session.h"
+#include "engine/inventory/machine_info.h"
+#include "engine/service/service_endpoint.h"
+#include "engine/service/web_service_client.h"
+#include "engine/settings/product_settings.h"
+#include "platform/automation.h"
+
+namespace {
+
+void PrintCommand(const QueuedCommandEvent& event) {
+    std::cout << "  " << event.item_id << ":";
+    for (const std::u16string& field : event.fields) {
+        std::cout << " " << (field.empty() ? std::string("-") : WideToAnsi(field));
+    }
+    std::cout << "\n" << std::flush;
+}
+
+bool AnyLeftToQueue(const MXSortedPtrList& list) {
+    for (const UpdateItem& item : list) {
+        if (item.selected == 1 && item.queued == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunInstallCommand(const std::vector<std::string>& arguments) {
+    std::string endpoint;
+    bool restart = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--restart") {
+            restart = true;
+        } else if (arguments[i] == "--endpoint" && i + 1 < arguments.size() &&
+                   IsValidEndpoint(arguments[i + 1])) {
+            endpoint = arguments[++i];
+        } else {
+            std::cerr << "patchwell: install [--endpoint URL] [--restart]\n";
+            return kExitUsage;
+        }
+    }
+    ProcessTestMode().SetTestFlag(ProcessTestMode().ReadTestModeFile() == 1);
+    if (endpoint.empty()) {
+        endpoint = ClientEndpoint(ReadServiceSettings());
+    }
+
+    MXSortedPtrList list(&CompareUpdateItems);
+    const int downloaded = LoadDownloadedItems(list);
+    for (UpdateItem& item : list) {
+        item.selected = 1;
+    }
+    std::cout << "Downloaded items: " << (downloaded < 0 ? 0 : downloaded) << "\n";
+    std::vector<HistoryEntry> before;
+    ReadUpdateHistory(before);
+
+    CWebServiceClient client(endpoint.c_str());
+    MachineInfo machine;
+    InstallProgress progress;
+    InstallEnvironment environment;
+    environment.item_list = &list;
+    environment.web_service_client = &client;
+    environment.machine = &machine;
+    environment.progress = &progress;
+    environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
+    environment.on_command = PrintCommand;
+    environment.desktop = platform::OpenDesktopAutomation();
+    environment.on_item_completed = [](const std::string& item_id, bool installed) {
+        if (!installed) {
+            std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
+        }
+    };
+    InstallSession session(std::move(environment));
+
+    // One run per group of items, as the install dialog would be opened again for what is left.
+    bool reboot = false;
+    bool resume = false;
+    for (int run = 0; run <= list.Count(); ++run) {
+        session.InitInstallSession();
+        session.ResetItemWalk();
+        session.InstallWorkerThread(nullptr);
+        for (UpdateItem& item : list) {
+            if (item.queued == 1) {
+                item.selected = 0;
+            }
+        }
+        if (progress.RebootRequired() == 1) {
+            reboot = true;
+            resume = progress.ResumeAfterReboot() == 1;
+            break;
+        }
+        if (!AnyLeftToQueue(list)) {
+            break;
+        }
+    }
+
+    std::vector<HistoryEntry> after;
+    ReadUpdateHistory(after);
+    for (size_t i = before.size(); i < after.size(); ++i) {
+        std::cout << "Installed: " << after[i].id << " (" << after[i].name << ")\n";
+    }
+    const int left = session.CountQueuedValues();
+    if (reboot) {
+        std::cout << "A restart is needed" << (resume ? "; the installation goes on after it" : "") << ".\n";
+        if (resume) {
+            WriteUpdateProgress();
+        }
+        if (restart) {
+            RestartWindows();
+        }
+        return kExitOk;
+    }
+    if (left > 0) {
+        std::cerr << "patchwell: " << left << " queued item(s) could not be installed\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
