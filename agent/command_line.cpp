@@ -12,26 +12,25 @@ bool HasPrefix(std::string_view piece, char letter) {
     return piece.size() >= 2 && std::toupper(static_cast<unsigned char>(piece[0])) == letter && piece[1] == ':';
 }
 
-// Leading blanks, an optional sign, then decimal digits up to the first other character; 0 without
-// digits. Out-of-range values saturate.
+// Leading blanks, an optional '+', then decimal digits up to the first other character; 0 without
+// digits. Values beyond INT_MAX saturate.
 int ReadWaitValue(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
         ++at;
     }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
+    // A '-' never reaches here: it separates the options.
+    if (at < text.size() && text[at] == '+') {
         ++at;
     }
     std::int64_t value = 0;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
         value = value * 10 + (text[at] - '0');
         if (value > INT_MAX) {
-            return negative ? INT_MIN : INT_MAX;
+            return INT_MAX;
         }
     }
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(value);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Parse throughput of QXXML against expat (events counted, nothing built) and pugixml (a DOM built) on a
 // catalog-shaped document generated in memory. Prints MB/s, the ratios, and QXXML's time at two sizes.
+// Usage: xml_parse_bench [rounds] [megabytes] [qxxml|expat|pugixml]; naming one parser runs only that one
+// on the large document once per round (for instruction counts under callgrind).
 
 #include <expat.h>
 
@@ -10,6 +12,7 @@
 #include <functional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 
 #include "qxxml/QXDom.h"
 #include "qxxml/QXParser.h"
@@ -132,8 +135,31 @@ double MegabytesPerSecond(size_t bytes, double seconds) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string small = GenerateCatalog(2 * kMegabyte);
-    const std::string large = GenerateCatalog(20 * kMegabyte);
+    const size_t megabytes = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 20;
+    const std::string_view only = argc > 3 ? argv[3] : "";
+    const std::string large = GenerateCatalog(megabytes * kMegabyte);
+    if (!only.empty()) {
+        bool (*parse)(const std::string&) = nullptr;
+        if (only == "qxxml") {
+            parse = ParseWithQxxml;
+        } else if (only == "expat") {
+            parse = ParseWithExpat;
+        } else if (only == "pugixml") {
+            parse = ParseWithPugixml;
+        } else {
+            std::fprintf(stderr, "usage: xml_parse_bench [rounds] [megabytes] [qxxml|expat|pugixml]\n");
+            return 2;
+        }
+        double best = 1e30;
+        for (int round = 0; round < runs; ++round) {
+            best = std::min(best, Seconds([parse, &large] { return parse(large); }));
+        }
+        std::printf("%s: %.1f MB in %.1f ms, %.1f MB/s\n", std::string(only).c_str(),
+                    static_cast<double>(large.size()) / kMegabyte, best * 1000.0,
+                    MegabytesPerSecond(large.size(), best));
+        return 0;
+    }
+    const std::string small = GenerateCatalog(megabytes * kMegabyte / 10);
 
     // The parsers take turns in every round, so a busy machine slows them alike; the best round counts.
     double qxxmlSmall = 1e30;

@@ -59,12 +59,9 @@ constexpr EmbeddedVersionRecord MakeEmbeddedVersionRecord(uint16_t major, uint16
       gnu::section(".pwversion")]] static const EmbeddedVersionRecord kPatchwellFileVersionRecord = \
         MakeEmbeddedVersionRecord(major, minor, build, revision)
 
-// The project version; the build may pass its own (PATCHWELL_VERSION_MAJOR=... and so on).
+// The project version comes from the build (PATCHWELL_VERSION_MAJOR=... and so on).
 #ifndef PATCHWELL_VERSION_MAJOR
-#define PATCHWELL_VERSION_MAJOR 1
-#define PATCHWELL_VERSION_MINOR 0
-#define PATCHWELL_VERSION_BUILD 0
-#define PATCHWELL_VERSION_REVISION 0
+#error "the build defines PATCHWELL_VERSION_MAJOR, _MINOR, _BUILD and _REVISION"
 #endif
 
 // The record of the project version, for a program's main file.

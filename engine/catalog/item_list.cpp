@@ -1,6 +1,7 @@
 #include "engine/catalog/item_list.h"
 
 #include <cctype>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -37,13 +38,17 @@ void MXSortedPtrList::Insert(std::unique_ptr<UpdateItem> item) {
     if (!item) {
         return;
     }
-    for (const UpdateItem& node : *this) {
-        if (compare_(node, *item) < 0) {
-            InsertBefore(&node, std::move(item));
-            return;
+    // Walked from the tail: the item goes after the last item that does not sort after it, which is the
+    // same place in a sorted list and one step when items arrive in order.
+    iterator position = end();
+    while (position != begin()) {
+        const iterator previous = std::prev(position);
+        if (compare_(*previous, *item) >= 0) {
+            break;
         }
+        position = previous;
     }
-    Append(std::move(item));
+    InsertBefore(position, std::move(item));
 }
 
 int CompareUpdateItems(const UpdateItem& a, const UpdateItem& b) {

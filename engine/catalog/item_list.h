@@ -42,6 +42,7 @@ public:
         bool operator==(const BasicIterator& other) const { return node_ == other.node_; }
 
     private:
+        friend class MXPtrList;
         NodeIterator node_{};
     };
     using iterator = BasicIterator<typename Nodes::iterator, T>;
@@ -73,6 +74,13 @@ public:
     void AddHead(std::unique_ptr<T> item) {
         if (item) {
             nodes_.push_front(std::move(item));
+        }
+    }
+
+    // Adds before `position` (end() means at the tail); a null item is ignored.
+    void InsertBefore(iterator position, std::unique_ptr<T> item) {
+        if (item) {
+            nodes_.insert(position.node_, std::move(item));
         }
     }
 

@@ -13,6 +13,8 @@ constexpr std::array kCommands = {
             &RunDownloadCommand},
     Command{"install", "queue and install the downloaded items, showing each command", &RunInstallCommand},
     Command{"history", "print the installation history as a table", &RunHistoryCommand},
+    Command{"selfupdate", "update the client itself when the service offers an update for its version",
+            &RunSelfUpdateCommand},
 };
 
 }  // namespace

@@ -35,3 +35,6 @@ int RunHistoryCommand(const std::vector<std::string>& arguments);
 
 // `patchwell check`: asks the service for the catalog and lists the items that apply.
 int RunCheckCommand(const std::vector<std::string>& arguments);
+
+// `patchwell selfupdate`: the client's start-up self-update against the service.
+int RunSelfUpdateCommand(const std::vector<std::string>& arguments);

@@ -144,12 +144,6 @@ TEST_F(ZipHostileTest, UnsupportedFormsAreRefused) {
         archive_test::Run({"zip", "-q", "-Z", "bzip2", Zip("bzip2.zip").string(), "data.txt"}, temp_.Path()),
         0);
     ASSERT_TRUE(archive_test::WritePythonZip(Zip("plain.zip"), {Entry("a.txt", "aaaa")}));
-    ASSERT_EQ(archive_test::Run({"python3", "-c",
-                                 "import sys, zipfile\n"
-                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                 "    with z.open('a.txt', 'w', force_zip64=True) as f: f.write(b'aaaa')\n",
-                                 Zip("zip64.zip").string()}),
-              0);
     const std::string plain = archive_test::ReadFile(Zip("plain.zip"));
     const auto patched = [&plain](const std::function<void(std::string&)>& patch) {
         std::string bytes = plain;
@@ -168,7 +162,12 @@ TEST_F(ZipHostileTest, UnsupportedFormsAreRefused) {
              z[archive_test::CentralRecordOf(z, "a.txt") + 10] = 12;
          }),
          kZipCorrupt},
-        {"zip64 local header", archive_test::ReadFile(Zip("zip64.zip")), kZipCorrupt},
+        // Whether a writer marks a small entry as ZIP64 differs between versions, so the markers are
+        // patched in: sizes and the local header offset.
+        {"zip64 offset in the directory", patched([](std::string& z) {
+             archive_test::PatchLe32(z, archive_test::CentralRecordOf(z, "a.txt") + 42, 0xFFFFFFFF);
+         }),
+         kZipCorrupt},
         {"zip64 marker in the directory", patched([](std::string& z) {
              archive_test::PatchLe32(z, archive_test::CentralRecordOf(z, "a.txt") + 24, 0xFFFFFFFF);
          }),

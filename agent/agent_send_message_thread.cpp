@@ -1,0 +1,21 @@
+#include "agent/agent_send_message_thread.h"
+
+#include <unistd.h>
+
+#include "agent/agent_log.h"
+#include "platform/automation.h"
+
+CAgentSendMessageThread::CAgentSendMessageThread()
+    : CSendMessageThread(std::make_shared<platform::NullAutomation>()) {}
+
+CAgentSendMessageThread::~CAgentSendMessageThread() {
+    StopAndJoin();
+}
+
+int CAgentSendMessageThread::Run() {
+    const auto thread_id = static_cast<unsigned>(::gettid());
+    DebugLogW("[SendMessageThread] Start SendMessageThread. ThreadID(0x%x)", thread_id);
+    const int result = CSendMessageThread::Run();
+    DebugLogW("[SendMessageThread] Stop SendMessageThread. ThreadID(0x%x)", thread_id);
+    return result;
+}

@@ -1,0 +1,104 @@
+#include "agent/graphical_session.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "engine/common/product_paths.h"
+#include "platform/machine_root.h"
+
+namespace {
+
+// KEY=VALUE lines; other lines are skipped.
+std::map<std::string, std::string> ReadRecord(const std::filesystem::path& path) {
+    std::map<std::string, std::string> fields;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && equals > 0) {
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return fields;
+}
+
+std::optional<uid_t> ParseUid(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const unsigned long value = std::stoul(text);
+    if (value >= static_cast<unsigned long>(static_cast<uid_t>(-1))) {
+        return std::nullopt;
+    }
+    return static_cast<uid_t>(value);
+}
+
+}  // namespace
+
+std::optional<GraphicalSession> FindActiveGraphicalSession(const std::filesystem::path& folder) {
+    const auto seat = ReadRecord(folder / "seats" / "seat0");
+    const auto active = seat.find("ACTIVE");
+    if (active == seat.end() || !IsSafeFileName(active->second)) {
+        return std::nullopt;
+    }
+    auto session = ReadRecord(folder / "sessions" / active->second);
+    const std::string& type = session["TYPE"];
+    if ((type != "x11" && type != "wayland") || session["REMOTE"] == "1" ||
+        (session.count("ACTIVE") != 0 && session["ACTIVE"] != "1")) {
+        return std::nullopt;
+    }
+    const std::optional<uid_t> uid = ParseUid(session["UID"]);
+    if (!uid) {
+        return std::nullopt;
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    GraphicalSession result;
+    result.uid = *uid;
+    result.gid = entry.pw_gid;
+    result.user = entry.pw_name;
+    result.home = entry.pw_dir;
+    result.shell = entry.pw_shell;
+    result.type = type;
+    result.display = session["DISPLAY"];
+    return result;
+}
+
+std::filesystem::path LoginRecordFolder() {
+    const platform::MachineRoot& root = platform::CurrentMachineRoot();
+    return root.IsTestRoot() ? root.Run() / "systemd" : std::filesystem::path("/run/systemd");
+}
+
+std::vector<std::string> SessionEnvironment(const GraphicalSession& session) {
+    const std::string runtime = "/run/user/" + std::to_string(session.uid);
+    std::vector<std::string> environment{
+        "HOME=" + session.home,
+        "USER=" + session.user,
+        "LOGNAME=" + session.user,
+        "SHELL=" + session.shell,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "XDG_RUNTIME_DIR=" + runtime,
+        "XDG_SESSION_TYPE=" + session.type,
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus",
+    };
+    if (!session.display.empty()) {
+        environment.push_back("DISPLAY=" + session.display);
+    }
+    if (session.type == "wayland") {
+        environment.push_back("WAYLAND_DISPLAY=wayland-0");
+    }
+    for (const char* name : {"PATCHWELL_ROOT", "PATCHWELL_LOG", "LANG"}) {
+        if (const char* value = ::secure_getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    return environment;
+}

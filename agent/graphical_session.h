@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The active graphical session of the machine's first seat, as the login manager records it.
+struct GraphicalSession {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string user;
+    std::string home;
+    std::string shell;
+    std::string type;     // "x11" or "wayland"
+    std::string display;  // X display, may be empty under Wayland
+};
+
+// Reads <folder>/seats/seat0 and the session it names in <folder>/sessions/. None when the seat has no
+// active local session of type x11 or wayland, or its user is unknown.
+std::optional<GraphicalSession> FindActiveGraphicalSession(const std::filesystem::path& folder);
+
+// The login manager's records: Run()/"systemd" under a test root, else /run/systemd.
+std::filesystem::path LoginRecordFolder();
+
+// The clean environment of a program started in `session`: HOME, USER, LOGNAME, SHELL, PATH,
+// XDG_RUNTIME_DIR, DISPLAY or WAYLAND_DISPLAY, the session bus, and PATCHWELL_ROOT / PATCHWELL_LOG / LANG
+// when the caller has them.
+std::vector<std::string> SessionEnvironment(const GraphicalSession& session);

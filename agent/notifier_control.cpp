@@ -1,0 +1,159 @@
+#include "agent/notifier_control.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "agent/agent_log.h"
+#include "agent/graphical_session.h"
+#include "engine/common/notifier_windows.h"
+
+namespace {
+
+std::string ErrnoText(int error) {
+    return "errno (" + std::to_string(error) + ")" + std::strerror(error);
+}
+
+// The FindExecutable step: the program to start, or the failure code of that step (2 file not found,
+// 3 path not found, 11 invalid program).
+struct FoundProgram {
+    std::filesystem::path program;
+    int failure = 0;
+};
+
+FoundProgram FindProgram(std::string_view path) {
+    std::filesystem::path program{std::string(path)};
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0) {
+        std::string text(path);
+        constexpr std::string_view kExe = ".exe";
+        if (text.size() > kExe.size() &&
+            strcasecmp(text.c_str() + text.size() - kExe.size(), kExe.data()) == 0) {
+            text.resize(text.size() - kExe.size());
+            program = text;
+        }
+    }
+    if (::stat(program.c_str(), &info) != 0) {
+        struct stat folder {};
+        const bool folder_exists =
+            ::stat(program.parent_path().c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+        return {{}, folder_exists ? 2 : 3};
+    }
+    if (!S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+        return {{}, 11};
+    }
+    return {program, 0};
+}
+
+void LogFindFailure(std::string_view path, int failure) {
+    const std::string shown(path);
+    switch (failure) {
+        case 2:
+            DebugLogW("[RunTrayApplication] (%s) running error. The specified file was not found.", shown.c_str());
+            break;
+        case 3:
+            DebugLogW("[RunTrayApplication] (%s) running error. The specified path was not found.", shown.c_str());
+            break;
+        default:
+            DebugLogW(
+                "[RunTrayApplication] (%s) running error. The .exe file is invalid (non-Win32 .exe or error in "
+                ".exe image).",
+                shown.c_str());
+            break;
+    }
+}
+
+std::vector<std::string> SplitAtBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? text.size() : blank;
+        if (end > at) {
+            words.push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+const char* KindKeyword(int kind) {
+    switch (kind) {
+        case kNotifyEulaCheck:
+            return "EULACHECK";
+        case kNotifyNewUpdate:
+            return "NEWUPDATE";
+        case kNotifyInstallation:
+            return "INSTALLATION";
+        case kNotifyInstallationComplete:
+            return "INSTALLATIONCOMPLETE";
+        case kNotifyReset:
+            return "RESET";
+        case kNotifyDownload:
+            return "DOWNLOAD";
+        case kNotifyDownloadComplete:
+            return "DOWNLOADCOMPLETE";
+        default:
+            return "UNKNOWN";
+    }
+}
+
+std::string NotifierCommandLine(int kind, int number) {
+    std::string line = KindKeyword(kind);
+    if (kind < 3 || kind == kNotifyReset) {
+        line += ' ';
+        line += std::to_string(number);
+    }
+    return line;
+}
+
+int StartInUserSession(const DetachedStart& start) {
+    if (::geteuid() != 0) {
+        return StartDetached(start);
+    }
+    const std::optional<GraphicalSession> session = FindActiveGraphicalSession(LoginRecordFolder());
+    if (!session) {
+        return ESRCH;
+    }
+    if (session->uid == 0) {
+        return EPERM;
+    }
+    DetachedStart as_user = start;
+    as_user.environment = SessionEnvironment(*session);
+    as_user.user = RunAsUser{session->uid, session->gid, session->user};
+    return StartDetached(as_user);
+}
+
+int RunTrayApplication(int kind, std::string_view path, int number) {
+    return RunTrayApplication(kind, path, number, StartInUserSession);
+}
+
+int RunTrayApplication(int kind, std::string_view path, int number, const TrayStarter& starter) {
+    const FoundProgram found = FindProgram(path);
+    if (found.failure != 0) {
+        LogFindFailure(path, found.failure);
+        return 0;
+    }
+    const std::string command_line = NotifierCommandLine(kind, number);
+    DebugLogW("[RunTrayApplication] CreateProcess..  CommandLing(%s)", command_line.c_str());
+    DetachedStart start;
+    start.program = found.program;
+    start.arguments = SplitAtBlanks(command_line);
+    start.working_folder = found.program.parent_path();
+    if (const int error = starter(start); error != 0) {
+        const std::string shown(path);
+        DebugLogW("[RunTrayApplication] (%s) running error. %s.", shown.c_str(), ErrnoText(error).c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void ExitTrayProgram() {
+    CloseNotifierWindows();
+}
