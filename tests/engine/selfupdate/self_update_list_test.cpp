@@ -55,7 +55,7 @@ protected:
 
 TEST_F(GetTAVVersionTest, KeepsTheEntriesInTheServicesOrderAndWritesVersionXml) {
     WriteFile(data_ / "client-updates.xml",
-              ClientUpdates({{"Patchwell 2.0 &amp; <Fixes>", "Client", "2.0.0.0", "2.0.0.19", R"(setup.sh /q "a b")",
+              ClientUpdates({{"Patchwell 2.0 &amp; &lt;Fixes&gt;", "Client", "2.0.0.0", "2.0.0.19", R"(setup.sh /q "a b")",
                               "http://127.0.0.1/u/client-2.0.zip?x=1&amp;y=2"},
                              {std::nullopt, std::nullopt, "1.0.0.0", std::nullopt, "s.sh", "http://h/p.zip"}}));
     DemoService service(data_);
@@ -76,27 +76,34 @@ TEST_F(GetTAVVersionTest, KeepsTheEntriesInTheServicesOrderAndWritesVersionXml) 
 
     const auto xml = ReadFile(ProductPath(kVersionListFile));
     ASSERT_TRUE(xml.has_value());
-    const std::vector<std::string> in_order = {
+    const std::vector<std::string> lines = {
+        R"(<?xml version="1.0" encoding="utf-8"?>)",
         "<SelfUpdateList>",
-        "<Application ApplicationName=\"NorvanePatchwell\">",
-        "<Update>",
-        "<UPDATENAME>Patchwell 2.0 &amp; &lt;Fixes&gt;</UPDATENAME>",
-        "<UPDATESECTION>Client</UPDATESECTION>",
-        "<EQUAL_OR_GREATER_THAN>2.0.0.0</EQUAL_OR_GREATER_THAN>",
-        "<EQUAL_OR_SMALLER_THAN>2.0.0.19</EQUAL_OR_SMALLER_THAN>",
-        "<CMDLINE>setup.sh /q &quot;a b&quot;</CMDLINE>",
-        "<DOWNLOADURL>http://127.0.0.1/u/client-2.0.zip?x=1&amp;y=2</DOWNLOADURL>",
-        "<Update>",
-        "<UPDATENAME",
-        "<EQUAL_OR_GREATER_THAN>1.0.0.0</EQUAL_OR_GREATER_THAN>",
-        "<CMDLINE>s.sh</CMDLINE>",
+        "\t<Application ApplicationName='NorvanePatchwell'>",
+        "\t\t<Update>",
+        "\t\t\t<UPDATENAME>Patchwell 2.0 &amp; &lt;Fixes&gt;</UPDATENAME>",
+        "\t\t\t<UPDATESECTION>Client</UPDATESECTION>",
+        "\t\t\t<EQUAL_OR_GREATER_THAN>2.0.0.0</EQUAL_OR_GREATER_THAN>",
+        "\t\t\t<EQUAL_OR_SMALLER_THAN>2.0.0.19</EQUAL_OR_SMALLER_THAN>",
+        "\t\t\t<CMDLINE>setup.sh /q &quot;a b&quot;</CMDLINE>",
+        "\t\t\t<DOWNLOADURL>http://127.0.0.1/u/client-2.0.zip?x=1&amp;y=2</DOWNLOADURL>",
+        "\t\t</Update>",
+        "\t\t<Update>",
+        "\t\t\t<UPDATENAME></UPDATENAME>",
+        "\t\t\t<UPDATESECTION></UPDATESECTION>",
+        "\t\t\t<EQUAL_OR_GREATER_THAN>1.0.0.0</EQUAL_OR_GREATER_THAN>",
+        "\t\t\t<EQUAL_OR_SMALLER_THAN></EQUAL_OR_SMALLER_THAN>",
+        "\t\t\t<CMDLINE>s.sh</CMDLINE>",
+        "\t\t\t<DOWNLOADURL>http://h/p.zip</DOWNLOADURL>",
+        "\t\t</Update>",
+        "\t</Application>",
+        "</SelfUpdateList>",
     };
-    size_t at = 0;
-    for (const std::string& piece : in_order) {
-        const size_t found = xml->find(piece, at);
-        ASSERT_NE(found, std::string::npos) << piece << "\n" << *xml;
-        at = found + piece.size();
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += (expected.empty() ? "" : "\r\n") + line;
     }
+    EXPECT_EQ(ReadFile(ProductPath(kVersionListFile)), expected);
 }
 
 TEST_F(GetTAVVersionTest, AnEmptyListLeavesVersionXmlAlone) {

@@ -24,6 +24,7 @@ class QXNode;
 class QXElement;
 class QXAttribute;
 class QXDocument;
+class QXNodeArena;
 
 // Ordered list of node pointers; never owns the nodes. Result lists of getElementsByTagName and
 // getChildNodes belong to the node they were asked of and are refilled by the next such call.
@@ -183,6 +184,13 @@ public:
     QXElement(QXDocument* document, const char* name);
     // Unlinks itself when still linked, then deletes everything below it (no recursion by depth).
     ~QXElement() override;
+
+    // Every element starts with a word naming the arena it was cut from (none: the heap), so one made
+    // by a parse is deleted like any other.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, QXNodeArena& arena);
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, QXNodeArena& arena) noexcept;
 
     const char* getNodeName() const override;
     const char* getNodeValue() const override;

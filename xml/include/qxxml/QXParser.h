@@ -113,6 +113,7 @@ private:
     int RunParse(Scan scan);
 
     QXHandler* m_pUserHandler = nullptr;
+    QXNodeArena* m_pArena = nullptr;  // elements of the current parse; one reference is the parser's
     std::unique_ptr<QXDocument> m_pDocument;
     int m_ignoreWhitespace = 1;
     QXElement* m_pCurrent = nullptr;
