@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/catalog/catalog_search.h"
+#include "engine/catalog/check_worker.h"
 #include "engine/catalog/xml_text.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
@@ -137,6 +137,18 @@ void AgentServiceClient::ClearLists() {
     plain.DeleteAll();
 }
 
+int QueryContentCatalog(AgentServiceClient& client, CatalogSearchContext& context, const TestMode& mode) {
+    context.client = client.service.get();
+    CatalogQueryOptions options;
+    options.readModelInTestMode = true;
+    options.languages = LanguageTable::kAgent;
+    if (context.items == nullptr || ::QueryContentCatalog(context, &mode, options) != 1) {
+        return 0;
+    }
+    ArrangeItem(client, *context.items);
+    return 1;
+}
+
 void ArrangeItem(AgentServiceClient& client, MXSortedPtrList& items) {
     client.ClearLists();
     struct KindHead {
@@ -232,16 +244,9 @@ int SearchedCatalogIsEmpty() {
 void ResetDownloadedCatalog() {
     const fs::path path = DownloadedCatalogPath();
     std::error_code error;
-    if (!fs::remove(path, error)) {
-        return;
+    if (fs::remove(path, error)) {
+        WriteEmptyDownloadedCatalog();
     }
-    QXDocument document;
-    QXElement* root = document.createElement("DownloadedCatalog");
-    if (root == nullptr || document.appendChild(root) == nullptr) {
-        delete root;
-        return;
-    }
-    document.save(path.c_str(), 1);
 }
 
 int DeleteGarbageItemFile(const MXSortedPtrList& items, GarbageMode mode, const std::string& folder) {
@@ -296,9 +301,10 @@ void LogSearchedItems(const MXSortedPtrList& items) {
     DebugLog("%s", "\tSearched Item");
     DebugLog("%s", kBannerLine);
     for (const UpdateItem& item : items) {
-        DebugLog("[UPDATE_ITEM] ID(%s) KIND(%s) MSGKIND(%s) AUTOINSTALL(%s) INDEPENDENTINSTALL(%s) FILESIZE(%s)",
-                 item.id.c_str(), item.kind.c_str(), item.msgkind.c_str(), item.autoinstall.c_str(),
-                 item.independentinstall.c_str(), item.filesize.c_str());
+        DebugLog(
+            "[UPDATE_ITEM] ID(%s) KIND(%s) MSGKIND(%s) AUTOINSTALL(%s) INDEPENDENTINSTALL(%s) FILESIZE(%s)",
+            item.id.c_str(), item.kind.c_str(), item.msgkind.c_str(), item.autoinstall.c_str(),
+            item.independentinstall.c_str(), item.filesize.c_str());
     }
     DebugLog("%s", "");
 }

@@ -6,7 +6,9 @@
 
 #include <qxxml/QXDom.h>
 
+#include "engine/catalog/catalog_search.h"
 #include "engine/catalog/item_list.h"
+#include "engine/common/test_mode.h"
 #include "engine/service/web_service_client.h"
 
 // The agent's item list and its catalog documents: "SearchedCatalog.xml" (read), "DownloadedCatalog.xml"
@@ -34,6 +36,12 @@ struct AgentServiceClient {
 
     void ClearLists();
 };
+
+// The agent's catalog inquiry: the request values gathered in the agent's form (model and serial read
+// also in test mode, the agent's language names), then GetContentCatalog with `client`'s service into
+// `context`'s item list, arranged by ArrangeItem. `mode` gives the test flag and the test file's model
+// and serial. 1 / 0.
+int QueryContentCatalog(AgentServiceClient& client, CatalogSearchContext& context, const TestMode& mode);
 
 // The agent's install order: automatic items of KIND 5, 15, 25 (each kind: its first item first when
 // independent, then the grouped ones, then the other independent ones), then the non-automatic items in

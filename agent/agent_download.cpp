@@ -57,7 +57,7 @@ DownloadPassSteps CompleteSteps(const DownloadPassContext& context) {
     }
     if (!steps.download) {
         steps.download = [end_session = context.end_session](const std::string& url, PackageName& package,
-                                                              std::uint64_t& size) {
+                                                             std::uint64_t& size) {
             return DownloadUrlToFile(url, package, size, end_session);
         };
     }
@@ -75,8 +75,8 @@ DownloadPassSteps CompleteSteps(const DownloadPassContext& context) {
 enum class ItemEnd { kDone, kSessionEnded };
 
 // One item's attempts. `drop` is set when the item failed kDownloadAttempts times.
-ItemEnd DownloadItem(UpdateItem& item, const DownloadPassSteps& steps, const std::function<bool()>& end_session,
-                     bool& drop) {
+ItemEnd DownloadItem(UpdateItem& item, const DownloadPassSteps& steps,
+                     const std::function<bool()>& end_session, bool& drop) {
     const char* id = item.id.c_str();
     const char* url = item.downloadurl.c_str();
     const std::optional<std::uint64_t> expected = PackageSizeOf(item);
@@ -107,7 +107,7 @@ ItemEnd DownloadItem(UpdateItem& item, const DownloadPassSteps& steps, const std
                 item.archive_folder = (ArchivesFolder() / package.name).string();
                 return ItemEnd::kDone;
             }
-            DeletePackageFiles(package.name, package.extension);
+            DeletePackageFiles(package.name, package.extension, DeletionLog::kAgent);
             DebugLog(last ? "[Failed] ID(%s) URL(%s). Err(fail to UnCompress)."
                           : "[Failed] ID(%s) URL(%s). Err(fail to UnCompress). Retry....",
                      id, url);
@@ -122,7 +122,8 @@ ItemEnd DownloadItem(UpdateItem& item, const DownloadPassSteps& steps, const std
 }  // namespace
 
 int GetDiskFreeSpace(std::uint64_t& free_bytes) {
-    const std::optional<std::uint64_t> available = platform::CurrentDiskSpace().AvailableBytes(ProductFolder());
+    const std::optional<std::uint64_t> available =
+        platform::CurrentDiskSpace().AvailableBytes(ProductFolder());
     if (!available) {
         DebugLog("[GetDiskFreeSpace] GetDiskFreeSpaceEx() failed.. %s", "the free space cannot be read");
         return 0;
@@ -149,14 +150,6 @@ int UnpackPackageIn(const std::string& folder, const std::string& name, const st
     return ::UnpackPackageIn(folder, name, extension, AgentUnpackOptions(block_pause));
 }
 
-const char* GetFdiErrorName(const FdiContext& context) {
-    return ::GetFdiErrorName(context);
-}
-
-std::string GetCabinetErrorText(const FdiContext& context) {
-    return ::GetCabinetErrorText(context);
-}
-
 DownloadPassResult DownloadPass(DownloadPassContext& context) {
     DownloadPassResult result;
     const DownloadPassSteps steps = CompleteSteps(context);
@@ -175,7 +168,7 @@ DownloadPassResult DownloadPass(DownloadPassContext& context) {
             }
             if (drop) {
                 if (const std::optional<PackageName> package = PackageNameFromUrl(item->downloadurl)) {
-                    DeletePackageFiles(package->name, package->extension);
+                    DeletePackageFiles(package->name, package->extension, DeletionLog::kAgent);
                 }
                 items.Remove(item);
             }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/archive/cabinet.h"
 #include "engine/catalog/item_list.h"
 #include "engine/download/package_name.h"
 
@@ -34,10 +33,6 @@ int UnpackDownloadedPackage(const std::string& name, const std::string& extensio
                             std::chrono::milliseconds block_pause = {});
 int UnpackPackageIn(const std::string& folder, const std::string& name, const std::string& extension,
                     std::chrono::milliseconds block_pause = {});
-
-// The cabinet texts of an extraction context.
-const char* GetFdiErrorName(const FdiContext& context);
-std::string GetCabinetErrorText(const FdiContext& context);
 
 // The steps the download pass takes; empty members use the agent's real ones above.
 struct DownloadPassSteps {

@@ -1,7 +1,9 @@
 #include "agent/agent_program.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -16,12 +18,15 @@
 #include "agent/main_thread.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/test_mode.h"
+#include "engine/common/win32_error.h"
 #include "platform/machine_root.h"
 #include "platform/window_directory.h"
 
 namespace {
 
 constexpr char kAgentTitle[] = "TAVBackGround";
+// What a thread that cannot be created reports.
+constexpr std::uint32_t kNotEnoughMemory = 8;
 
 std::string LocalDateTime() {
     const std::time_t now = std::time(nullptr);
@@ -66,14 +71,14 @@ void WriteStopBanner() {
 void RunWorkers(bool test_mode, const AgentCommandLine& options, HiddenWindow& window, RoundWaiter& waiter) {
     auto send_thread = std::make_unique<CAgentSendMessageThread>();
     if (send_thread->Start() == 0) {
-        DebugLogW("Fail to CreateThread(SendMessageThread).  %s", "the thread could not be created");
+        DebugLogW("Fail to CreateThread(SendMessageThread).  %s", FormatWin32Error(kNotEnoughMemory).c_str());
         return;
     }
     const CTAVMainThread::Context context{&waiter, [&window] { window.PostQuitMessage(); }};
     auto main_thread = test_mode ? std::make_unique<CTAVMainThread>(context, "1", options.wait, options.url)
                                  : std::make_unique<CTAVMainThread>(context);
     if (main_thread->Start() == 0) {
-        DebugLogW("Fail to CreateThread(MainThread).  %s", "the thread could not be created");
+        DebugLogW("Fail to CreateThread(MainThread).  %s", FormatWin32Error(kNotEnoughMemory).c_str());
         main_thread.reset();
         send_thread->Stop(1000);
         return;
@@ -118,6 +123,12 @@ int AgentMain(std::string_view command_line) {
         DebugLogW("[START] The window(%s) could not be created.", kAgentTitle);
     }
     const EndSessionSignalThread signals([&window](int) { window.SendEndSession(); });
+    if (!signals.IsListening()) {
+        // Without the signal thread the signals would stay blocked for good: let them end the process.
+        DebugLogW("[START] The end-of-session signals cannot be received.");
+        const sigset_t set = EndSessionSignalSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 
     const AgentCommandLine options = ParseAgentCommandLine(command_line);
     ProcessTestMode().Reset();

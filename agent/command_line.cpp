@@ -9,7 +9,8 @@
 namespace {
 
 bool HasPrefix(std::string_view piece, char letter) {
-    return piece.size() >= 2 && std::toupper(static_cast<unsigned char>(piece[0])) == letter && piece[1] == ':';
+    return piece.size() >= 2 && std::toupper(static_cast<unsigned char>(piece[0])) == letter &&
+           piece[1] == ':';
 }
 
 // Leading blanks, an optional '+', then decimal digits up to the first other character; 0 without

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts) {
 
 // Runs in the grandchild: only async-signal-safe calls.
 [[noreturn]] void ExecProgram(int report, const char* program, char* const* argv, char* const* envp,
-                              const char* folder, const RunAsUser* user, const gid_t* groups, int group_count) {
+                              const char* folder, const RunAsUser* user, const gid_t* groups,
+                              int group_count) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -48,7 +50,14 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts) {
         FailChild(report, errno);
     }
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        FailChild(report, errno);
+        // Kernels before 5.11: mark each possible descriptor.
+        rlimit limit{};
+        const rlim_t highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                   ? limit.rlim_cur
+                                   : 65536;
+        for (rlim_t fd = 3; fd < highest; ++fd) {
+            ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        }
     }
     if (user != nullptr) {
         if (::setgroups(static_cast<std::size_t>(group_count), groups) != 0 || ::setgid(user->gid) != 0 ||

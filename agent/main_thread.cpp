@@ -14,7 +14,10 @@
 CTAVMainThread::CTAVMainThread(Context context) : context_(std::move(context)), mode_("0") {}
 
 CTAVMainThread::CTAVMainThread(Context context, std::string mode, int wait, std::string service_url)
-    : context_(std::move(context)), mode_(std::move(mode)), wait_(wait), service_url_(std::move(service_url)) {}
+    : context_(std::move(context)),
+      mode_(std::move(mode)),
+      wait_(wait),
+      service_url_(std::move(service_url)) {}
 
 CTAVMainThread::~CTAVMainThread() {
     StopAndJoin();

@@ -53,14 +53,17 @@ void LogFindFailure(std::string_view path, int failure) {
     const std::string shown(path);
     switch (failure) {
         case 2:
-            DebugLogW("[RunTrayApplication] (%s) running error. The specified file was not found.", shown.c_str());
+            DebugLogW("[RunTrayApplication] (%s) running error. The specified file was not found.",
+                      shown.c_str());
             break;
         case 3:
-            DebugLogW("[RunTrayApplication] (%s) running error. The specified path was not found.", shown.c_str());
+            DebugLogW("[RunTrayApplication] (%s) running error. The specified path was not found.",
+                      shown.c_str());
             break;
         default:
             DebugLogW(
-                "[RunTrayApplication] (%s) running error. The .exe file is invalid (non-Win32 .exe or error in "
+                "[RunTrayApplication] (%s) running error. The .exe file is invalid (non-Win32 .exe or error "
+                "in "
                 ".exe image).",
                 shown.c_str());
             break;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 
 #include "engine/settings/product_settings.h"
@@ -28,7 +27,8 @@ int ReadStampSameDay(const char* value_name, int& same_day, const AgentClock& cl
     if (stamp != 0) {
         const std::tm stored = clock.LocalTime(static_cast<std::int64_t>(stamp));
         const std::tm today = clock.LocalTime(clock.Now());
-        if (stored.tm_year == today.tm_year && stored.tm_mon == today.tm_mon && stored.tm_mday == today.tm_mday) {
+        if (stored.tm_year == today.tm_year && stored.tm_mon == today.tm_mon &&
+            stored.tm_mday == today.tm_mday) {
             same_day = 1;
         }
     }
@@ -43,7 +43,8 @@ const AgentClock& SystemClock() {
 }  // namespace
 
 std::int64_t SystemAgentClock::Now() const {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -107,7 +108,8 @@ std::uint32_t IsUpdateDayCode(const AgentClock& clock) {
     std::tm utc{};
     gmtime_r(&now, &utc);
     // tm_wday: 0 Sunday .. 6 Saturday.
-    return utc.tm_wday == 0 ? kLiveOptionSunday : kLiveOptionMonday + static_cast<std::uint32_t>(utc.tm_wday) - 1;
+    return utc.tm_wday == 0 ? kLiveOptionSunday
+                            : kLiveOptionMonday + static_cast<std::uint32_t>(utc.tm_wday) - 1;
 }
 
 std::uint32_t IsUpdateDayCode() {

@@ -60,10 +60,10 @@ int WriteLastCatalogUpdateTime();
 
 // What a "Live Option" code asks the agent to do (the comparisons are unsigned).
 enum class LiveOptionBand {
-    kEveryDay,           // 0 to 100 and 108 to 199: automatic, every day
-    kOneDay,             // 101 to 107: automatic, on that day of the week
-    kDownloadThenNotify, // 200 to 299
-    kNotifyOnly,         // 300 to 399
-    kNever,              // 400 and above
+    kEveryDay,            // 0 to 100 and 108 to 199: automatic, every day
+    kOneDay,              // 101 to 107: automatic, on that day of the week
+    kDownloadThenNotify,  // 200 to 299
+    kNotifyOnly,          // 300 to 399
+    kNever,               // 400 and above
 };
 LiveOptionBand LiveOptionBandOf(std::uint32_t live_option);

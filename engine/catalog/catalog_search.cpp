@@ -315,7 +315,7 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
         excluded.insert(context.client->exclusionList().begin(), context.client->exclusionList().end());
     }
     const UpdateItem* first_alone = nullptr;
-    bool accepted_any = false;
+    std::vector<std::unique_ptr<UpdateItem>> accepted;
     for (int index = 0; index < total; ++index) {
         const ns1__Content* content = list->Content[index];
         if (content == nullptr) {
@@ -349,13 +349,13 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
                 AppendCommandLine(document.get(), group_element, *entry);
             }
         }
-        if (!accepted_any && item->independentinstall.starts_with('1') &&
+        if (accepted.empty() && item->independentinstall.starts_with('1') &&
             item->autoinstall.starts_with('1')) {
             first_alone = item.get();
         }
-        accepted_any = true;
-        context.items->Insert(std::move(item));
+        accepted.push_back(std::move(item));
     }
+    context.items->InsertAll(std::move(accepted));
     if (first_alone != nullptr) {
         context.items->MoveToHead(first_alone);
     }

@@ -14,7 +14,8 @@ CheckProgress& ProcessCheckProgress() {
     return progress;
 }
 
-int QueryContentCatalog(CatalogSearchContext& context, const TestMode* test_mode) {
+int QueryContentCatalog(CatalogSearchContext& context, const TestMode* test_mode,
+                        const CatalogQueryOptions& options) {
     const TestMode& mode = test_mode != nullptr ? *test_mode : ProcessTestMode();
     MachineInfo& machine = *context.machine;
     if (machine.os_type == kOsTypeNotSupported) {
@@ -26,7 +27,7 @@ int QueryContentCatalog(CatalogSearchContext& context, const TestMode* test_mode
     DebugTrace("Model name : %s\n", machine.model.c_str());
     DebugTrace("%s", "OSTYPE OK");
     const bool testing = mode.TestFlag() != "0";
-    if (!testing && machine.model.empty()) {
+    if ((!testing || options.readModelInTestMode) && machine.model.empty()) {
         machine.model.clear();
         machine.serial_number.clear();
         if (ReadModelAndSerial(machine.serial_number, machine.model) != 1) {
@@ -37,13 +38,16 @@ int QueryContentCatalog(CatalogSearchContext& context, const TestMode* test_mode
     DebugTrace("Model serial : %s\n", machine.serial_number.c_str());
     DebugTrace("%s", "MODEL OK");
     int language = 0;
-    GetOSLanguage(language);
+    GetOSLanguage(language, options.languages);
+    if (options.languages == LanguageTable::kAgent && language == 0) {
+        return 0;
+    }
     DebugTrace("%s", "OSLANG OK");
     const char* kind = machine.os_type == kOsTypeWindowsVista ? "1" : "0";
     const std::string model = testing ? mode.ModelName() : machine.model;
     const std::string serial = testing ? mode.SerialNumber() : machine.serial_number;
     if (GetContentCatalog(context, model.c_str(), serial.c_str(), kind, machine.os_version.c_str(),
-                          GetLanguageName(language), testing) != 1) {
+                          GetLanguageName(language, options.languages), testing) != 1) {
         return 0;
     }
     if (context.progress != nullptr) {

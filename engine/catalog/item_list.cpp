@@ -51,6 +51,11 @@ void MXSortedPtrList::Insert(std::unique_ptr<UpdateItem> item) {
     InsertBefore(position, std::move(item));
 }
 
+void MXSortedPtrList::InsertAll(std::vector<std::unique_ptr<UpdateItem>> items) {
+    MergeSorted(std::move(items),
+                [this](const UpdateItem& a, const UpdateItem& b) { return compare_(a, b) > 0; });
+}
+
 int CompareUpdateItems(const UpdateItem& a, const UpdateItem& b) {
     const long long kind_a = LeadingNumber(a.kind);
     const long long kind_b = LeadingNumber(b.kind);

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/catalog/update_item.h"
 
@@ -119,6 +120,24 @@ public:
     // Deletes every item and every node.
     void DeleteAll() { nodes_.clear(); }
 
+protected:
+    // Merges `items` into a list kept in the order `before` gives: the batch is sorted stably, and among
+    // equal items those already in the list come first. Null items are ignored.
+    template <typename Before>
+    void MergeSorted(std::vector<std::unique_ptr<T>> items, Before before) {
+        const auto node_before = [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+            return before(*a, *b);
+        };
+        Nodes incoming;
+        for (std::unique_ptr<T>& item : items) {
+            if (item) {
+                incoming.push_back(std::move(item));
+            }
+        }
+        incoming.sort(node_before);
+        nodes_.merge(incoming, node_before);
+    }
+
 private:
     typename Nodes::iterator Find(const T* item) {
         for (auto node = nodes_.begin(); node != nodes_.end(); ++node) {
@@ -142,6 +161,8 @@ public:
     // Puts the item before the first item `node` for which compare(node, item) is negative, else at the
     // tail: items that compare equal keep their order of arrival. A null item is ignored.
     void Insert(std::unique_ptr<UpdateItem> item);
+    // Inserts a whole batch with the same result as inserting its items one by one, in n log n steps.
+    void InsertAll(std::vector<std::unique_ptr<UpdateItem>> items);
 
 private:
     CompareFunction compare_;

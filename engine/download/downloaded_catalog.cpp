@@ -145,9 +145,12 @@ void RecordDownloadedItems(const MXPtrList<UpdateItem>& list, const std::set<std
 }
 
 void ClearDownloadedCatalog() {
-    if (!Exists(DownloadedCatalogPath())) {
-        return;
+    if (Exists(DownloadedCatalogPath())) {
+        WriteEmptyDownloadedCatalog();
     }
+}
+
+void WriteEmptyDownloadedCatalog() {
     QXDocument document;
     QXElement* root = document.createElement(kRootTag);
     if (root == nullptr || document.appendChild(root) == nullptr) {

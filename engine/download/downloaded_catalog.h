@@ -20,3 +20,6 @@ void RecordDownloadedItems(const MXPtrList<UpdateItem>& list, const std::set<std
 
 // Leaves an existing document with no Item, for when every package was deleted.
 void ClearDownloadedCatalog();
+
+// Writes the document with its root element alone, replacing any earlier one.
+void WriteEmptyDownloadedCatalog();

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/common/debug_log.h"
 #include "engine/download/package_name.h"
 
 namespace fs = std::filesystem;
@@ -24,16 +25,29 @@ std::vector<fs::directory_entry> EntriesOf(const fs::path& folder) {
     return entries;
 }
 
-void DeleteArchiveFilesBelow(const fs::path& folder, const fs::path& target) {
+// Removes one entry; the agent's form writes "[DeleteArchiveFile] <action> (<path>)" or the failure.
+void RemoveEntry(const fs::path& path, const char* action, DeletionLog log) {
+    std::error_code error;
+    const bool removed = fs::remove(path, error);
+    if (log != DeletionLog::kAgent) {
+        return;
+    }
+    if (removed) {
+        DebugLog("[DeleteArchiveFile] %s (%s)", action, path.c_str());
+    } else {
+        DebugLog("[DeleteArchiveFile] Fail to %s(%s). %s", action, path.c_str(), error.message().c_str());
+    }
+}
+
+void DeleteArchiveFilesBelow(const fs::path& folder, const fs::path& target, DeletionLog log) {
     for (const auto& entry : EntriesOf(folder)) {
-        std::error_code error;
         if (IsRealFolder(entry.path())) {
-            DeleteArchiveFilesBelow(entry.path(), target);
+            DeleteArchiveFilesBelow(entry.path(), target, log);
             if (entry.path() == target) {
-                fs::remove(entry.path(), error);  // fails, and stays, while not empty
+                RemoveEntry(entry.path(), "RemoveDirectory", log);  // fails, and stays, while not empty
             }
         } else if (folder == target) {
-            fs::remove(entry.path(), error);
+            RemoveEntry(entry.path(), "DeleteFile", log);
         }
     }
 }
@@ -50,21 +64,21 @@ void DeleteContents(const fs::path& folder) {
 
 }  // namespace
 
-void DeletePackageFiles(const std::string& name, const std::string& extension) {
+void DeletePackageFiles(const std::string& name, const std::string& extension, DeletionLog log) {
     if (!IsSafePackageName(name, extension)) {
         return;
     }
     std::error_code error;
     fs::remove(DownloadsFolder() / (name + extension), error);
     const fs::path archives = ArchivesFolder();
-    DeleteArchiveFile(archives.string(), (archives / name).string());
+    DeleteArchiveFile(archives.string(), (archives / name).string(), log);
 }
 
-int DeleteArchiveFile(const std::string& root, const std::string& target) {
+int DeleteArchiveFile(const std::string& root, const std::string& target, DeletionLog log) {
     if (root.empty() || target.empty() || !IsRealFolder(root)) {
         return 0;
     }
-    DeleteArchiveFilesBelow(fs::path(root), fs::path(target));
+    DeleteArchiveFilesBelow(fs::path(root), fs::path(target), log);
     return 1;
 }
 

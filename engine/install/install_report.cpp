@@ -305,7 +305,7 @@ int ReportInstallationResult(ReportContext& context, std::u16string_view id) {
         const char* kind = context.os_type_cache == kOsTypeWindowsVista ? "1" : "0";
         result = GetInstallationResult(context.web_service_client, machine.model.c_str(),
                                        machine.serial_number.c_str(), kind, context.os_version.c_str(),
-                                       code.c_str());
+                                       code.c_str(), context.log);
     }
     DebugTrace("[GetInstallationResult] SEND : Success");
     return result;

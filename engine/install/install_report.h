@@ -8,6 +8,7 @@
 
 #include "engine/catalog/item_list.h"
 #include "engine/inventory/machine_info.h"
+#include "engine/service/web_service_client.h"
 
 class CWebServiceClient;
 
@@ -69,6 +70,8 @@ struct ReportContext {
     MachineInfo* machine = nullptr;
     int os_type_cache = kOsTypeNotSupported;
     std::string os_version;
+    // Where the report call writes its lines (the agent's: DebugLog).
+    ServiceLog log = ServiceLog::kTrace;
 };
 
 // Reports the installation of the item `id` to the web service: the report call's result, 0 when the

@@ -32,6 +32,51 @@ std::string ItemIdOf(const std::string& value_name) {
     return value_name.size() > 4 ? value_name.substr(4) : std::string();
 }
 
+// A field for the agent's command lines: "null" when empty.
+std::string LogText(const std::u16string& field) {
+    return field.empty() ? std::string("null") : WideToAnsi(field);
+}
+
+void LogCommand(const SerializedFields& fields) {
+    DebugLog("[ExecuteSerializedCommand] CMD(%s) ARG1(%s) ARG2(%s) ARG3(%s) ARG4(%s) ARG5(%s)",
+             LogText(fields[0]).c_str(), LogText(fields[1]).c_str(), LogText(fields[2]).c_str(),
+             LogText(fields[3]).c_str(), LogText(fields[4]).c_str(), LogText(fields[5]).c_str());
+}
+
+void LogUninstallProgram(const SerializedFields& fields, int result, int found) {
+    if (result == 1) {
+        DebugLog("UninstallProgram Success. PROG_NAME(%s) WIN_TITLE(%s) WIN_MSG(%s)",
+                 LogText(fields[1]).c_str(), LogText(fields[2]).c_str(), LogText(fields[3]).c_str());
+    } else if (found == 0) {
+        DebugLog("UninstallProgram Fail.  PROG_NAME(%s). ERR(Not found displayname)",
+                 LogText(fields[1]).c_str());
+    } else {
+        DebugLog("UninstallProgram Fail.  PROG_NAME(%s)", LogText(fields[1]).c_str());
+    }
+}
+
+// The hardware id as the device match compares it: upper-cased.
+void LogUninstallDevice(const SerializedFields& fields, int result) {
+    const std::string hardware_id = WideToAnsi(UpperCaseKeyword(fields[1]));
+    if (result == 1) {
+        DebugLog("UninstallDevice Success. HW_ID(%s) WIN_TITLE(%s) WIN_MSG(%s)", hardware_id.c_str(),
+                 LogText(fields[2]).c_str(), LogText(fields[3]).c_str());
+    } else {
+        DebugLog("UninstallDevice Fail.  HW_ID(%s)", hardware_id.c_str());
+    }
+}
+
+void LogGeneralExecution(const SerializedFields& fields, int result) {
+    if (result == 1) {
+        DebugLog("CMD_GENERAL_EXECUTION : Success. EXE_NAME(%s) OPTION(%s) WIN_TITLE(%s) WIN_MSG(%s)",
+                 LogText(fields[1]).c_str(), LogText(fields[2]).c_str(), LogText(fields[3]).c_str(),
+                 LogText(fields[4]).c_str());
+    } else {
+        DebugLog("CMD_GENERAL_EXECUTION : Fail.  EXE_NAME(%s) OPTION(%s)", LogText(fields[1]).c_str(),
+                 LogText(fields[2]).c_str());
+    }
+}
+
 void DeletePackagesOf(std::string_view item_id) {
     DeletePackageFiles(std::string(item_id), ".zip");
     DeletePackageFiles(std::string(item_id), ".cab");
@@ -84,6 +129,10 @@ UpdateItem* InstallSession::NextQueueCandidate() {
         walk_ = environment_.item_list->begin();
         walk_started_ = true;
     }
+    // The agent's walk passes over the items that were not downloaded.
+    while (walk_ != environment_.item_list->end() && IsAgentForm() && !IsMarked(*walk_)) {
+        ++walk_;
+    }
     if (walk_ == environment_.item_list->end()) {
         return nullptr;
     }
@@ -91,6 +140,17 @@ UpdateItem* InstallSession::NextQueueCandidate() {
     ++walk_;
     item.visited = 1;
     return &item;
+}
+
+bool InstallSession::IsMarked(const UpdateItem& item) const {
+    return (IsAgentForm() ? item.downloaded : item.selected) == 1;
+}
+
+bool InstallSession::GroupsWithPrevious(const UpdateItem* next) const {
+    if (next == nullptr || IsIndependentItem(*next)) {
+        return false;
+    }
+    return !IsAgentForm() || (!next->autoinstall.empty() && next->autoinstall.front() == '1');
 }
 
 UpdateItem* InstallSession::GetNextSelectedItem(const UpdateItem* item) {
@@ -105,7 +165,7 @@ UpdateItem* InstallSession::GetNextSelectedItem(const UpdateItem* item) {
         return nullptr;
     }
     for (++it; it != environment_.item_list->end(); ++it) {
-        if (it->selected == 1) {
+        if (IsMarked(*it)) {
             it->visited = 1;
             return &*it;
         }
@@ -248,7 +308,14 @@ InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& f
                                                        std::u16string_view item_id, int& result) {
     result = 0;
     const std::u16string& keyword = fields[0];
+    const bool log = IsAgentForm();
+    if (log) {
+        LogCommand(fields);
+    }
     if (fields[1].empty()) {
+        if (log) {
+            DebugLog("%s", "Invalid serialized command");
+        }
         return CommandOutcome::kDone;
     }
     const bool uninstall =
@@ -256,6 +323,11 @@ InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& f
     const bool install =
         keyword == AnsiToWide(kInstallDeviceKeyword) || keyword == AnsiToWide(kGeneralExecutionKeyword);
     if (!uninstall && !install) {
+        if (log && keyword == AnsiToWide(kResetKeyword)) {
+            result = 1;
+        } else if (log) {
+            DebugLog("%s", "[ExecuteSerializedCommand] Unknown command ...");
+        }
         return CommandOutcome::kDone;
     }
     const std::u16string& title = uninstall ? fields[2] : fields[3];
@@ -275,8 +347,14 @@ InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& f
         UninstallByDisplayName(fields[1], found);
         IsInstalledByDisplayName(fields[1], left);
         result = found == 1 && left == 0 ? 1 : 0;
+        if (log) {
+            LogUninstallProgram(fields, result, found);
+        }
     } else if (keyword == AnsiToWide(kUninstallDeviceKeyword)) {
         result = RemoveDeviceByHardwareId(fields[1]);
+        if (log) {
+            LogUninstallDevice(fields, result);
+        }
     } else if (keyword == AnsiToWide(kInstallDeviceKeyword)) {
         const std::optional<std::filesystem::path> inf =
             ResolvePackageFile(WideToAnsi(item_id), WideToAnsi(fields[2]));
@@ -290,6 +368,9 @@ InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& f
         result = LaunchFromArchives(item_id, fields[1], fields[2]);
         if (result == 0) {
             outcome = CommandOutcome::kNotStarted;
+        }
+        if (log) {
+            LogGeneralExecution(fields, result);
         }
     }
 
@@ -336,7 +417,11 @@ void InstallSession::MarkNotInstalled(const std::string& item_id) {
 
 void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
     const std::optional<PendingItem> pending = FindPendingItem(item_id);
-    const std::optional<UpdateItem> history_item = HistoryItem(item_id);
+    // The agent records only the items of its list.
+    const UpdateItem* listed = FindUpdateItemById(environment_.item_list, item_id);
+    const std::optional<UpdateItem> history_item =
+        IsAgentForm() ? (listed != nullptr ? std::optional<UpdateItem>(*listed) : std::nullopt)
+                      : HistoryItem(item_id);
     const bool not_installed = not_installed_.count(item_id) != 0 || (pending && pending->not_installed);
 
     key.DeleteValue(value_name);
@@ -347,7 +432,9 @@ void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
     if (not_installed) {
         DebugLog("[RunInstallQueue] ItemID(%s) not installed: no report, no history", item_id.c_str());
     } else {
-        if (!ProcessTestMode().IsTestMode()) {
+        if (environment_.report_completed) {
+            environment_.report_completed(item_id);
+        } else if (!ProcessTestMode().IsTestMode()) {
             ReportInstallationResult(report_, AnsiToWide(item_id));
         }
         if (history_item) {
@@ -368,11 +455,10 @@ bool InstallSession::RunEndsAfter(const std::string& item_id) {
     if (item == nullptr || IsIndependentItem(*item)) {
         return true;
     }
-    const UpdateItem* next = GetNextSelectedItem(item);
-    return next == nullptr || IsIndependentItem(*next);
+    return !GroupsWithPrevious(GetNextSelectedItem(item));
 }
 
-int InstallSession::RunInstallQueue() {
+void InstallSession::BeginInstallRun() {
     if (click_thread_) {
         click_thread_->Start();
     }
@@ -381,6 +467,10 @@ int InstallSession::RunInstallQueue() {
     }
     reset_seen_ = false;
     reset_with_rest_ = false;
+}
+
+int InstallSession::RunInstallQueue() {
+    BeginInstallRun();
     if (CountQueuedValues() == 0) {
         return 0;
     }
@@ -392,90 +482,131 @@ int InstallSession::RunInstallQueue() {
             }
             return 0;
         }
-        CRegistry key;
-        if (key.Open(kSerializedKeyPath) == 0) {
+        const QueueStep step = RunQueueStep();
+        if (step == QueueStep::kStopped) {
             return 0;
         }
-        std::string value_name;
-        if (key.EnumValueName(queue_index_, value_name) == 0) {
-            return 0;
+        if (step == QueueStep::kRunEnds) {
+            return 1;
         }
-        PostItemStatus(value_name);
-        DebugLog("\tInstallation : ItemID(%s)", value_name.c_str());
-        const std::string item_id = ItemIdOf(value_name);
-
-        SerializedFields fields;
-        if (key.PopMultiSzEntry(value_name, fields) == 0) {
-            // A value whose commands have all been taken: its last command ran, the item is not
-            // complete yet.
-            if (key.LastStatus() == win32_error::kNoMoreItems) {
-                CompleteItem(key, value_name, item_id);
-                if (RunEndsAfter(item_id)) {
-                    return 1;
-                }
-            }
-        } else {
-            fields[0] = UpperCaseKeyword(fields[0]);
-            std::u16string rest;
-            const bool rest_read = key.ReadString(value_name, rest, kMultiSzLimitBytes / 2 + 1) == 1;
-            if (environment_.on_command) {
-                environment_.on_command(QueuedCommandEvent{value_name, item_id, fields});
-            }
-            if (fields[0] == AnsiToWide(kResetKeyword)) {
-                reset_seen_ = true;
-                if (rest_read && !rest.empty()) {
-                    const std::optional<PendingItem> earlier = FindPendingItem(item_id);
-                    PendingItem pending;
-                    if (earlier) {
-                        pending = *earlier;
-                    } else if (std::optional<UpdateItem> item = HistoryItem(item_id)) {
-                        pending.item = std::move(*item);
-                    } else {
-                        pending.item.id = item_id;
-                    }
-                    pending.not_installed = pending.not_installed || not_installed_.count(item_id) != 0;
-                    if (!pending.catalog_entry_removed) {
-                        DeleteItem_DownloadCatalogXML(item_id);
-                        pending.catalog_entry_removed = true;
-                    }
-                    StashPendingItem(pending);
-                    reset_with_rest_ = true;
-                    if (UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id)) {
-                        if (IsIndependentItem(*item)) {
-                            return 1;
-                        }
-                        const UpdateItem* next = GetNextSelectedItem(item);
-                        if (next == nullptr || IsIndependentItem(*next)) {
-                            return 1;
-                        }
-                        ++queue_index_;
-                    }
-                } else if (rest_read) {
-                    CompleteItem(key, value_name, item_id);
-                    if (RunEndsAfter(item_id)) {
-                        return 1;
-                    }
-                }
-            } else {
-                if (!fields[0].empty()) {
-                    int result = 0;
-                    if (Execute(fields, AnsiToWide(item_id), result) == CommandOutcome::kNotStarted) {
-                        MarkNotInstalled(item_id);
-                    }
-                }
-                if (rest_read && rest.empty()) {
-                    CompleteItem(key, value_name, item_id);
-                    if (RunEndsAfter(item_id)) {
-                        return 1;
-                    }
-                }
-            }
-        }
-        key.Close();
         if (CountQueuedValues() == 0) {
             return 0;
         }
     }
+}
+
+QueueStep InstallSession::HandlePopFailure(CRegistry& key, const std::string& value_name) {
+    failed_pops_ = value_name == failed_value_ ? failed_pops_ + 1 : 1;
+    failed_value_ = value_name;
+    if (failed_pops_ < kMaxPopFailures) {
+        return QueueStep::kNextCommand;
+    }
+    // Its commands cannot run: left in place, the value would stop every later run here.
+    DebugLog("[InstallNextSerializedCommand] Value(%s) cannot be read: deleted", value_name.c_str());
+    key.DeleteValue(value_name);
+    failed_value_.clear();
+    failed_pops_ = 0;
+    return QueueStep::kNextCommand;
+}
+
+QueueStep InstallSession::RunQueueStep() {
+    static constexpr char kBanner[] = "--------------------------------------------------------------";
+    CRegistry key;
+    if (key.Open(kSerializedKeyPath) == 0) {
+        return QueueStep::kStopped;
+    }
+    std::string value_name;
+    if (key.EnumValueName(queue_index_, value_name) == 0) {
+        return QueueStep::kStopped;
+    }
+    PostItemStatus(value_name);
+    if (IsAgentForm()) {
+        DebugLog("%s", "");
+        DebugLog("%s", kBanner);
+    }
+    DebugLog("\tInstallation : ItemID(%s)", value_name.c_str());
+    if (IsAgentForm()) {
+        DebugLog("%s", kBanner);
+    }
+    const std::string item_id = ItemIdOf(value_name);
+
+    SerializedFields fields;
+    if (key.PopMultiSzEntry(value_name, fields) == 0) {
+        if (IsAgentForm()) {
+            return HandlePopFailure(key, value_name);
+        }
+        // A value whose commands have all been taken: its last command ran, the item is not
+        // complete yet.
+        if (key.LastStatus() == win32_error::kNoMoreItems) {
+            CompleteItem(key, value_name, item_id);
+            if (RunEndsAfter(item_id)) {
+                return QueueStep::kRunEnds;
+            }
+        }
+        return QueueStep::kNextCommand;
+    }
+    failed_pops_ = 0;
+    fields[0] = UpperCaseKeyword(fields[0]);
+    std::u16string rest;
+    const bool rest_read = key.ReadString(value_name, rest, kMultiSzLimitBytes / 2 + 1) == 1;
+    if (environment_.on_command) {
+        environment_.on_command(QueuedCommandEvent{value_name, item_id, fields});
+    }
+    if (fields[0] == AnsiToWide(kResetKeyword)) {
+        if (IsAgentForm()) {
+            DebugLog("%s", "[ExecuteSerializedCommand] CMD(Reset)");
+        }
+        reset_seen_ = true;
+        if (rest_read && !rest.empty()) {
+            if (!IsAgentForm()) {
+                StashAtRestart(item_id);
+            }
+            reset_with_rest_ = true;
+            if (UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id)) {
+                if (IsIndependentItem(*item) || !GroupsWithPrevious(GetNextSelectedItem(item))) {
+                    return QueueStep::kRunEnds;
+                }
+                ++queue_index_;
+            }
+        } else if (rest_read) {
+            CompleteItem(key, value_name, item_id);
+            if (RunEndsAfter(item_id)) {
+                return QueueStep::kRunEnds;
+            }
+        }
+        return QueueStep::kNextCommand;
+    }
+    if (!fields[0].empty()) {
+        int result = 0;
+        if (Execute(fields, AnsiToWide(item_id), result) == CommandOutcome::kNotStarted && !IsAgentForm()) {
+            MarkNotInstalled(item_id);
+        }
+    }
+    if (rest_read && rest.empty()) {
+        CompleteItem(key, value_name, item_id);
+        if (RunEndsAfter(item_id)) {
+            return QueueStep::kRunEnds;
+        }
+    }
+    return QueueStep::kNextCommand;
+}
+
+void InstallSession::StashAtRestart(const std::string& item_id) {
+    const std::optional<PendingItem> earlier = FindPendingItem(item_id);
+    PendingItem pending;
+    if (earlier) {
+        pending = *earlier;
+    } else if (std::optional<UpdateItem> item = HistoryItem(item_id)) {
+        pending.item = std::move(*item);
+    } else {
+        pending.item.id = item_id;
+    }
+    pending.not_installed = pending.not_installed || not_installed_.count(item_id) != 0;
+    if (!pending.catalog_entry_removed) {
+        DeleteItem_DownloadCatalogXML(item_id);
+        pending.catalog_entry_removed = true;
+    }
+    StashPendingItem(pending);
 }
 
 int InstallSession::InstallWorkerThread(const std::function<void()>& finished) {

@@ -28,8 +28,21 @@ struct QueuedCommandEvent {
     SerializedFields fields;  // keyword upper-cased
 };
 
+// Whose queue runner a session is. The agent's form walks the downloaded items (not the selected ones),
+// groups only automatic items, writes the agent's log lines, records history only for listed items and
+// keeps no pending record of its own.
+enum class RunnerForm { kClient, kAgent };
+
+// What one step of the runner leads to.
+enum class QueueStep {
+    kNextCommand,  // the queue goes on: the next step reads the value at QueueIndex()
+    kRunEnds,      // the group is done (or a restart must come first): the run's finish
+    kStopped,      // the key or the value at QueueIndex() cannot be read: nothing more runs
+};
+
 // What an install session works with. None of it is owned.
 struct InstallEnvironment {
+    RunnerForm form = RunnerForm::kClient;
     MXSortedPtrList* item_list = nullptr;
     CWebServiceClient* web_service_client = nullptr;
     MachineInfo* machine = nullptr;
@@ -42,6 +55,9 @@ struct InstallEnvironment {
     std::function<void(const std::string& item_id, bool installed)> on_item_completed;
     // The desktop the click thread presses buttons on; none: a desktop without windows.
     std::shared_ptr<platform::Automation> desktop;
+    // Reports a completed item in the session's place; empty: the session reports it to the service
+    // unless the process runs in test mode.
+    std::function<void(const std::string& item_id)> report_completed;
     // Deletes the package of `item_id` (Downloads\<ID>.zip, .cab and Archives\<ID>).
     std::function<void(std::string_view item_id)> delete_package_files;
 };
@@ -52,6 +68,8 @@ class InstallSession {
 public:
     // A runner that has not moved on after this many rounds gives up with "Setup Error!".
     static constexpr int kMaxRounds = 260;
+    // The agent's runner deletes a value whose first command cannot be taken out this many times.
+    static constexpr int kMaxPopFailures = 3;
     // The queue writer resumes its walk at most this many times.
     static constexpr int kMaxWalkResumes = 31;
 
@@ -78,8 +96,16 @@ public:
     // The first selected item after `item`, marked visited; null when none or `item` is not listed.
     UpdateItem* GetNextSelectedItem(const UpdateItem* item);
 
+    // The item walk begins again at the head; the running number of value names goes on.
+    void ClearItemWalk() { walk_started_ = false; }
+
     // Runs the queue: 1 when the run ended normally, 0 on an error or when the queue ran empty.
     int RunInstallQueue();
+    // The start of a run: the click thread started, the restart flags cleared.
+    void BeginInstallRun();
+    // Takes one command out of the value at QueueIndex() and runs it; finishes the item when its last
+    // command ran.
+    QueueStep RunQueueStep();
     // Executes one popped command: 1 or 0 as the keyword's action reports.
     int ExecuteSerializedCommand(const SerializedFields& fields, std::u16string_view item_id);
 
@@ -106,6 +132,15 @@ private:
     std::optional<UpdateItem> HistoryItem(const std::string& item_id);
     void PostItemStatus(const std::string& value_name);
     bool IsIdQueued(const std::string& item_id) const;
+    bool IsAgentForm() const { return environment_.form == RunnerForm::kAgent; }
+    // The walk's mark of an item to install: selected (client) or downloaded (agent).
+    bool IsMarked(const UpdateItem& item) const;
+    // True when `next` is installed in the same run as the item before it.
+    bool GroupsWithPrevious(const UpdateItem* next) const;
+    // The agent's way out for a value whose command cannot be taken out.
+    QueueStep HandlePopFailure(CRegistry& key, const std::string& value_name);
+    // The client keeps the item's History texts aside when its commands span a restart.
+    void StashAtRestart(const std::string& item_id);
 
     InstallEnvironment environment_;
     ReportContext report_;
@@ -117,6 +152,8 @@ private:
     bool reset_seen_ = false;
     bool reset_with_rest_ = false;
     std::set<std::string> not_installed_;
+    std::string failed_value_;
+    int failed_pops_ = 0;
 };
 
 // An item is independent when its INDEPENDENTINSTALL starts with '1'.

@@ -23,6 +23,10 @@ SelfUpdateRun Ended(SelfUpdateRun run, SelfUpdateOutcome outcome) {
 SelfUpdateRun RunClientSelfUpdate(CWebServiceClient* client, SelfUpdateEntryList& entries,
                                   const SelfUpdateOptions& options) {
     SelfUpdateRun run;
+    FileVersion own;
+    if (GetTAVMainProgramVersion(own.major, own.minor, own.build, own.revision) == 1) {
+        run.installed = own;
+    }
     const uint32_t progress = ReadUpdateProgress();
     if (progress == kAgentDownloading || progress == kInstallationBusy) {
         return Ended(std::move(run), SelfUpdateOutcome::kBusy);
@@ -32,10 +36,6 @@ SelfUpdateRun RunClientSelfUpdate(CWebServiceClient* client, SelfUpdateEntryList
     if (QueryClientVersionList(client, entries, os_type, os_version) != 1) {
         return Ended(std::move(run), SelfUpdateOutcome::kQueryFailed);
     }
-    FileVersion own;
-    if (GetTAVMainProgramVersion(own.major, own.minor, own.build, own.revision) == 1) {
-        run.installed = own;
-    }
     const SelfUpdateEntry* entry = run.installed ? FindSelfUpdateEntry(entries, own) : nullptr;
     if (entry == nullptr) {
         return Ended(std::move(run), SelfUpdateOutcome::kNoEntry);
@@ -44,12 +44,18 @@ SelfUpdateRun RunClientSelfUpdate(CWebServiceClient* client, SelfUpdateEntryList
     WriteSelfUpdateFlag();
     DebugLog("%s", "[sfBP_Start] Update(TAV2.0)를 실행합니다.");
 
+    StartSelfUpdate(*run.entry, options, run);
+    return run;
+}
+
+SelfUpdateOutcome StartSelfUpdate(const SelfUpdateEntry& entry, const SelfUpdateOptions& options,
+                                  SelfUpdateRun& run) {
     std::string folder;
     std::string name;
     std::string extension;
     std::uint64_t size = 0;
-    if (DownloadToUpdateFile(run.entry->DOWNLOADURL, folder, name, extension, size, options.fetch) != 1) {
-        return Ended(std::move(run), SelfUpdateOutcome::kDownloadFailed);
+    if (DownloadToUpdateFile(entry.DOWNLOADURL, folder, name, extension, size, options.fetch) != 1) {
+        return run.outcome = SelfUpdateOutcome::kDownloadFailed;
     }
     run.package_file = std::filesystem::path(folder) / (name + extension);
     const std::filesystem::path package_folder = std::filesystem::path(folder) / name;
@@ -61,12 +67,12 @@ SelfUpdateRun RunClientSelfUpdate(CWebServiceClient* client, SelfUpdateEntryList
         // A package that does not unpack is never reused.
         std::filesystem::remove_all(package_folder, error);
         std::filesystem::remove(run.package_file, error);
-        return Ended(std::move(run), SelfUpdateOutcome::kUnpackFailed);
+        return run.outcome = SelfUpdateOutcome::kUnpackFailed;
     }
-    if (ExecuteCommand(package_folder, run.entry->CMDLINE, &run.setup) != 1) {
-        const std::string command = package_folder.string() + "\\" + run.entry->CMDLINE;
-        DebugLog("Fail to ExecuteCommand: path(%s) cmd(%s)", command.c_str(), run.entry->CMDLINE.c_str());
-        return Ended(std::move(run), SelfUpdateOutcome::kStartFailed);
+    if (ExecuteCommand(package_folder, entry.CMDLINE, &run.setup) != 1) {
+        const std::string command = package_folder.string() + "\\" + entry.CMDLINE;
+        DebugLog("Fail to ExecuteCommand: path(%s) cmd(%s)", command.c_str(), entry.CMDLINE.c_str());
+        return run.outcome = SelfUpdateOutcome::kStartFailed;
     }
-    return Ended(std::move(run), SelfUpdateOutcome::kStarted);
+    return run.outcome = SelfUpdateOutcome::kStarted;
 }

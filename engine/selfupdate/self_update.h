@@ -34,12 +34,19 @@ struct SelfUpdateOptions {
 
 struct SelfUpdateRun {
     SelfUpdateOutcome outcome = SelfUpdateOutcome::kQueryFailed;
-    std::optional<FileVersion> installed;   // the installed client's version, when readable
-    std::optional<SelfUpdateEntry> entry;   // the entry found
-    std::filesystem::path package_file;     // the downloaded package
-    StartedSetup setup;                     // what was started
+    std::optional<FileVersion> installed;  // the installed client's version, when readable
+    std::optional<SelfUpdateEntry> entry;  // the entry found
+    std::filesystem::path package_file;    // the downloaded package
+    StartedSetup setup;                    // what was started
 };
 
 // Runs the step with `client`; `entries` keeps the service's list afterwards.
 SelfUpdateRun RunClientSelfUpdate(CWebServiceClient* client, SelfUpdateEntryList& entries,
                                   const SelfUpdateOptions& options = {});
+
+// The steps after an entry was found, shared with the agent: download the entry's package into
+// SelfUpdateFolder(), unpack it afresh into the folder of its name (a package that does not unpack is
+// deleted with its folder) and start its setup there without waiting. Fills `run` (package_file, setup,
+// outcome) and returns its outcome: kDownloadFailed, kUnpackFailed, kStartFailed or kStarted.
+SelfUpdateOutcome StartSelfUpdate(const SelfUpdateEntry& entry, const SelfUpdateOptions& options,
+                                  SelfUpdateRun& run);

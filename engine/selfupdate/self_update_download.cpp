@@ -76,7 +76,8 @@ int DownloadToUpdateFile(const std::string& url, std::string& folder, std::strin
     const std::filesystem::path target = SelfUpdateFolder() / package->FileName();
     const FetchResult result = FetchToFile(url, target, fetch);
     if (!result.ok()) {
-        DebugLog("[DownloadToUpdateFile] download of %s failed.. ERR(%s)", target.c_str(), result.error.c_str());
+        DebugLog("[DownloadToUpdateFile] download of %s failed.. ERR(%s)", target.c_str(),
+                 result.error.c_str());
         return 0;
     }
     folder = SelfUpdateFolder().string();

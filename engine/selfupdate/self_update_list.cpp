@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 6> kFieldNames = {"UPDATENAME",           "UPDATESECTION",
-                                                    "EQUAL_OR_GREATER_THAN", "EQUAL_OR_SMALLER_THAN",
-                                                    "CMDLINE",              "DOWNLOADURL"};
+constexpr std::array<const char*, 6> kFieldNames = {
+    "UPDATENAME", "UPDATESECTION", "EQUAL_OR_GREATER_THAN", "EQUAL_OR_SMALLER_THAN",
+    "CMDLINE",    "DOWNLOADURL"};
 
 constexpr std::array<char * ns1__Update::*, 6> kFields = {
     &ns1__Update::UPDATENAME,
@@ -46,7 +46,8 @@ std::unique_ptr<QXDocument> NewVersionDocument(QXElement*& application) {
         return nullptr;
     }
     application = AppendChildElement(document.get(), "Application", root, nullptr);
-    if (application == nullptr || application->setAttribute("ApplicationName", "NorvanePatchwell") == nullptr) {
+    if (application == nullptr ||
+        application->setAttribute("ApplicationName", "NorvanePatchwell") == nullptr) {
         return nullptr;
     }
     return document;

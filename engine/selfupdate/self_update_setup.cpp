@@ -35,7 +35,8 @@ bool IsInside(const std::filesystem::path& folder, const std::filesystem::path& 
 }
 
 // The program `name` inside `folder`, or none when the name would lead out of it.
-std::optional<std::filesystem::path> ResolveProgram(const std::filesystem::path& folder, std::string_view name) {
+std::optional<std::filesystem::path> ResolveProgram(const std::filesystem::path& folder,
+                                                    std::string_view name) {
     if (name.empty() || IsDriveQualified(name)) {
         return std::nullopt;
     }
@@ -93,8 +94,8 @@ int ExecuteCommand(const std::filesystem::path& package_folder, std::string_view
         return Fail("signature does not verify", command_line);
     }
     // Files unpacked from a package carry no execute permission; the verified program gets it.
-    std::filesystem::permissions(*program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
-                                 error);
+    std::filesystem::permissions(*program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add, error);
 
     platform::SpawnOptions spawn;
     spawn.program = *program;

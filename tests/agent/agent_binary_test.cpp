@@ -12,6 +12,7 @@
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
 #include "platform/process_spawn.h"
+#include "platform/window_directory.h"
 #include "tests/agent/agent_test_helpers.h"
 #include "tests/engine/common/test_machine_root.h"
 
@@ -36,7 +37,11 @@ protected:
         std::vector<std::string> environment{"PATCHWELL_ROOT=" + root_.Base().string(),
                                              "PATCHWELL_LOG=file:" + log.string(), "PATH=/usr/bin:/bin"};
         environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-        return {.program = kAgent, .arguments = std::move(arguments), .environment = environment};
+        platform::SpawnOptions options;
+        options.program = kAgent;
+        options.arguments = std::move(arguments);
+        options.environment = std::move(environment);
+        return options;
     }
 
     // Waits (bounded) until `log` holds `text`.
@@ -75,7 +80,7 @@ TEST_F(AgentProgramTest, ASecondAgentEndsAtOnceAndLeavesTheFirstRunning) {
 
 struct EndSessionCase {
     const char* name;
-    int signal;
+    int signal;  // 0: a quit sent to the window "TAVBackGround"
     bool queued_command;
     std::uint32_t progress_after;
 };
@@ -93,7 +98,11 @@ TEST_P(AgentEndSessionTest, ASignalDuringTheStartWaitEndsTheRun) {
     platform::ChildProcess agent;
     ASSERT_EQ(agent.Start(Agent(log, {"-T:500", "-U:http://127.0.0.1:1/x"})), 0);
     ASSERT_TRUE(WaitForLog(log, "Wait 5 minute.."));
-    ASSERT_EQ(::kill(agent.Pid(), GetParam().signal), 0);
+    if (GetParam().signal == 0) {
+        EXPECT_EQ(platform::WindowDirectory(root_.Root()).PostQuitToWindows("TAVBackGround"), 1);
+    } else {
+        ASSERT_EQ(::kill(agent.Pid(), GetParam().signal), 0);
+    }
     // The start wait would last 301 seconds; the flag ends it within its one-second round.
     EXPECT_EQ(agent.Wait(std::chrono::seconds(5)), std::optional<int>(0));
 
@@ -119,14 +128,16 @@ TEST_P(AgentEndSessionTest, ASignalDuringTheStartWaitEndsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Signals, AgentEndSessionTest,
                          ::testing::Values(EndSessionCase{"TermWithEmptyQueue", SIGTERM, false, 0},
                                            EndSessionCase{"IntWithEmptyQueue", SIGINT, false, 0},
-                                           EndSessionCase{"TermWithQueuedCommand", SIGTERM, true, 2}),
+                                           EndSessionCase{"TermWithQueuedCommand", SIGTERM, true, 2},
+                                           EndSessionCase{"QuitToTheWindow", 0, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AgentProgramTest, TestModeLogsTheOptionsAndCanShortenTheRounds) {
     EnableTestMode();
     const fs::path log = root_.Base() / "agent.log";
     platform::ChildProcess agent;
-    ASSERT_EQ(agent.Start(Agent(log, {"-T:500", "-u:http://127.0.0.1:9/x", "-M:1"}, {"PATCHWELL_AGENT_ROUND_MS=1"})),
+    ASSERT_EQ(agent.Start(
+                  Agent(log, {"-T:500", "-u:http://127.0.0.1:9/x", "-M:1"}, {"PATCHWELL_AGENT_ROUND_MS=1"})),
               0);
     // 301 rounds of 1 ms: the run ends by itself.
     EXPECT_EQ(agent.Wait(), 0);

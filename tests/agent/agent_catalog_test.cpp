@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/machine_probe.h"
 #include "engine/common/product_paths.h"
 #include "engine/download/downloaded_catalog.h"
 #include "engine/download/package_name.h"
 #include "platform/log_sink.h"
+#include "platform/registry_store.h"
 #include "tests/engine/common/test_machine_root.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +76,10 @@ struct ArrangeCase {
 TEST_F(AgentCatalogTest, ArrangeItemGivesTheInstallOrder) {
     const std::vector<ArrangeCase> cases = {
         {"kinds and plain",
-         {{"A", "15", "1", "0"}, {"B", "5", "1", "1"}, {"C", "5", "1", "0"}, {"D", "5", "0", "0"},
+         {{"A", "15", "1", "0"},
+          {"B", "5", "1", "1"},
+          {"C", "5", "1", "0"},
+          {"D", "5", "0", "0"},
           {"E", "7", "1", "0"}},
          "BCAD"},
         {"first not independent", {{"C", "5", "1", "0"}, {"B", "5", "1", "1"}, {"F", "5", "1", "1"}}, "CBF"},
@@ -100,13 +105,16 @@ TEST_F(AgentCatalogTest, ArrangeItemGivesTheInstallOrder) {
 }
 
 std::string CatalogItem(const std::string& id, const std::string& autoinstall, int commands) {
-    std::string text = "<Item><ID>" + id + "</ID><NAME>N &amp; M</NAME><VERSION>1</VERSION><DESC>d</DESC>"
-                       "<KIND>5</KIND><MSGKIND>20</MSGKIND><AUTOINSTALL>" + autoinstall +
+    std::string text = "<Item><ID>" + id +
+                       "</ID><NAME>N &amp; M</NAME><VERSION>1</VERSION><DESC>d</DESC>"
+                       "<KIND>5</KIND><MSGKIND>20</MSGKIND><AUTOINSTALL>" +
+                       autoinstall +
                        "</AUTOINSTALL><INDEPENDENTINSTALL>0</INDEPENDENTINSTALL><FILESIZE>10</FILESIZE>";
     for (int i = 0; i < commands; ++i) {
-        text += "<ItemCommand><ITEMCMD>GENERAL_EXECUTION</ITEMCMD><ITEMCMDARG1>a&lt;" + std::to_string(i) +
-                "</ITEMCMDARG1><ITEMCMDARG2></ITEMCMDARG2><ITEMCMDARG3></ITEMCMDARG3><ITEMCMDARG4></ITEMCMDARG4>"
-                "<ITEMCMDARG5></ITEMCMDARG5></ItemCommand>";
+        text +=
+            "<ItemCommand><ITEMCMD>GENERAL_EXECUTION</ITEMCMD><ITEMCMDARG1>a&lt;" + std::to_string(i) +
+            "</ITEMCMDARG1><ITEMCMDARG2></ITEMCMDARG2><ITEMCMDARG3></ITEMCMDARG3><ITEMCMDARG4></ITEMCMDARG4>"
+            "<ITEMCMDARG5></ITEMCMDARG5></ItemCommand>";
     }
     return text + "</Item>";
 }
@@ -144,8 +152,8 @@ TEST_F(AgentCatalogTest, DownloadedItemsRoundTripAndLeaveByUnescapedId) {
     ResetDownloadedCatalog();
     EXPECT_FALSE(fs::exists(DownloadedCatalogPath()));  // nothing to reset: nothing written
 
-    for (const ItemSpec& spec : {ItemSpec{"x<1>", "5", "1", "0"}, ItemSpec{"y", "15", "1", "0"},
-                                 ItemSpec{"z", "25", "1", "0"}}) {
+    for (const ItemSpec& spec :
+         {ItemSpec{"x<1>", "5", "1", "0"}, ItemSpec{"y", "15", "1", "0"}, ItemSpec{"z", "25", "1", "0"}}) {
         auto item = MakeItem(spec);
         item->downloaded = spec.id[0] != 'z' ? 1 : 0;
         items_.Insert(std::move(item));
@@ -230,6 +238,43 @@ TEST_F(AgentCatalogTest, GetChildTextSearchesInPreOrder) {
     EXPECT_EQ(GetChildText(item, "C"), "");
     EXPECT_EQ(GetChildText(item, "D"), "");
     EXPECT_EQ(GetChildText(nullptr, "B"), "");
+}
+
+void SetString(platform::RegistryStore& store, const char* path, const char* name,
+               const std::u16string& text) {
+    platform::RegistryStore::KeyId key = 0;
+    ASSERT_EQ(store.CreateKey(platform::RegistryStore::kLocalMachine, path, key), 0);
+    std::vector<uint8_t> data;
+    for (const char16_t unit : text + u'\0') {
+        data.push_back(static_cast<uint8_t>(unit & 0xFF));
+        data.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    ASSERT_EQ(store.SetValue(key, name, platform::REG_SZ, data), 0);
+}
+
+TEST_F(AgentCatalogTest, TheInquiryReadsTheModelAlsoInTestMode) {
+    long status = 0;
+    auto store = platform::RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+    ASSERT_NE(store, nullptr);
+    const char* version_key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    SetString(*store, version_key, "CurrentVersion", u"5.1");
+    SetString(*store, version_key, "CurrentBuildNumber", u"2600");
+    SetString(*store, version_key, "CSDVersion", u"Service Pack 3");
+    SetString(*store, version_key, "ProductType", u"WinNT");
+    SetString(*store, "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", "InstallLanguage", u"0409");
+    WriteFile(root_.Root().Sys() / "class/dmi/id/product_name", "Model M\n");
+    WriteFile(root_.Root().Sys() / "class/dmi/id/product_serial", "S1\n");
+    WriteFile(ProductPath("SearchedCatalog.xml"), "old");
+
+    TestMode mode;
+    mode.SetTestFlag(true);
+    MachineInfo machine;
+    RealMachineProbe probe;
+    CatalogSearchContext context{nullptr, &items_, &machine, &probe, nullptr};
+    // Nothing listens on port 9 of loopback: the call fails after the values were gathered.
+    EXPECT_EQ(agent::QueryContentCatalog(client_, context, mode), 0);
+    EXPECT_EQ(machine.model, "Model M");
+    EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")), "old");
 }
 
 class GarbageSweepTest : public AgentCatalogTest {

@@ -31,13 +31,14 @@ TEST_P(NotifierCommandLineTest, AddsTheNumberForKindsBelowThreeAndForReset) {
     EXPECT_EQ(NotifierCommandLine(GetParam().kind, GetParam().number), GetParam().command_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NotifierCommandLineTest,
-                         ::testing::Values(KeywordCase{1, 20, "EULACHECK 20"}, KeywordCase{2, 10, "NEWUPDATE 10"},
-                                           KeywordCase{3, 9, "INSTALLATION"},
-                                           KeywordCase{4, 9, "INSTALLATIONCOMPLETE"}, KeywordCase{5, 1, "RESET 1"},
-                                           KeywordCase{5, 0, "RESET 0"}, KeywordCase{6, 0, "DOWNLOAD"},
-                                           KeywordCase{7, 3, "DOWNLOADCOMPLETE"}, KeywordCase{0, 4, "UNKNOWN 4"},
-                                           KeywordCase{-1, 4, "UNKNOWN 4"}, KeywordCase{8, 4, "UNKNOWN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotifierCommandLineTest,
+    ::testing::Values(KeywordCase{1, 20, "EULACHECK 20"}, KeywordCase{2, 10, "NEWUPDATE 10"},
+                      KeywordCase{3, 9, "INSTALLATION"}, KeywordCase{4, 9, "INSTALLATIONCOMPLETE"},
+                      KeywordCase{5, 1, "RESET 1"}, KeywordCase{5, 0, "RESET 0"},
+                      KeywordCase{6, 0, "DOWNLOAD"}, KeywordCase{7, 3, "DOWNLOADCOMPLETE"},
+                      KeywordCase{0, 4, "UNKNOWN 4"}, KeywordCase{-1, 4, "UNKNOWN 4"},
+                      KeywordCase{8, 4, "UNKNOWN"}));
 
 class RunTrayApplicationTest : public ::testing::Test {
 protected:
@@ -97,8 +98,9 @@ TEST_F(RunTrayApplicationTest, ReportsWhyTheProgramCannotBeStarted) {
     for (const auto& c : cases) {
         auto capture = platform::LogSink::CaptureForTesting();
         EXPECT_EQ(RunTrayApplication(kNotifyInstallation, c.path.string(), 0, refusing), 0) << c.path;
-        EXPECT_NE(capture.Text().find("[RunTrayApplication] (" + c.path.string() + ") running error. " + c.text),
-                  std::string::npos)
+        EXPECT_NE(
+            capture.Text().find("[RunTrayApplication] (" + c.path.string() + ") running error. " + c.text),
+            std::string::npos)
             << capture.Text();
     }
     EXPECT_EQ(calls, 0);
@@ -107,15 +109,17 @@ TEST_F(RunTrayApplicationTest, ReportsWhyTheProgramCannotBeStarted) {
     auto capture = platform::LogSink::CaptureForTesting();
     EXPECT_EQ(RunTrayApplication(kNotifyInstallation, program.string(), 0, refusing), 0);
     EXPECT_EQ(calls, 1);
-    EXPECT_NE(capture.Text().find("[RunTrayApplication] (" + program.string() + ") running error. errno (13)"),
-              std::string::npos);
+    EXPECT_NE(
+        capture.Text().find("[RunTrayApplication] (" + program.string() + ") running error. errno (13)"),
+        std::string::npos);
 }
 
 // Login records of the test machine: seat0's active session `id` of user `uid`.
 void WriteSession(const fs::path& records, const std::string& id, uid_t uid, const std::string& type) {
     fs::create_directories(records / "seats");
     fs::create_directories(records / "sessions");
-    std::ofstream(records / "seats" / "seat0") << "IS_SEAT0=1\nACTIVE=" << id << "\nACTIVE_UID=" << uid << "\n";
+    std::ofstream(records / "seats" / "seat0")
+        << "IS_SEAT0=1\nACTIVE=" << id << "\nACTIVE_UID=" << uid << "\n";
     std::ofstream(records / "sessions" / id)
         << "UID=" << uid << "\nUSER=x\nACTIVE=1\nSTATE=active\nREMOTE=0\nTYPE=" << type << "\nDISPLAY=:7\n";
 }
@@ -148,9 +152,10 @@ TEST_F(UserSessionTest, StartsAsTheSessionUserWithACleanEnvironment) {
     fs::permissions(folder_, fs::perms::all);
     const fs::path report = folder_ / "report";
     const fs::path program = folder_ / "TAVNotifier";
-    std::ofstream(program) << "#!/bin/sh\n{ id -u; echo \"$DISPLAY|$USER|$HOME|$SECRET_OF_ROOT|$*\"; pwd; } > "
-                              "\"$0.tmp\" && mv \"$0.tmp\" \""
-                           << report.string() << "\"\n";
+    std::ofstream(program)
+        << "#!/bin/sh\n{ id -u; echo \"$DISPLAY|$USER|$HOME|$SECRET_OF_ROOT|$*\"; pwd; } > "
+           "\"$0.tmp\" && mv \"$0.tmp\" \""
+        << report.string() << "\"\n";
     fs::permissions(program, fs::perms::all);
     WriteSession(LoginRecordFolder(), "c3", 65534, "x11");
     ::setenv("SECRET_OF_ROOT", "leak", 1);

@@ -17,7 +17,10 @@ TEST(IsProcessRunningTest, FindsACopiedBinaryByItsWholeLongName) {
     const fs::path copy = root.Base() / "TavClientAppLongName";
     fs::copy_file("/bin/sleep", copy);
     platform::ChildProcess child;
-    ASSERT_EQ(child.Start({.program = copy, .arguments = {"60"}}), 0);
+    platform::SpawnOptions options;
+    options.program = copy;
+    options.arguments = {"60"};
+    ASSERT_EQ(child.Start(options), 0);
 
     const struct {
         std::string path;

@@ -1,6 +1,7 @@
 #include "qxxml/QXParser.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,108 @@ TEST(ParserTest, LoadFileReadsFilesAndRefusesWhatCannotBeParsed) {
 
     ASSERT_EQ(parser.loadFile(std::fopen(folder.File("good.xml").c_str(), "rb")), 0);
     EXPECT_EQ(DumpTree(parser.getDocument()), "r(c{1})");
+}
+
+int IgnoreCharacters(char*, int, int) {
+    return 0;
+}
+
+// Sees the root's content at its end tag, before the parser trims it.
+class PeekingParser : public QXParser {
+public:
+    const std::string& seen() const { return seen_; }
+
+protected:
+    int endElement(const char* name) override {
+        const QXElement* root = getDocument()->getDocumentElement();
+        if (std::string(name) == root->getTagName()) {
+            seen_ = root->getContent() != nullptr ? root->getContent() : "(none)";
+        }
+        return QXParser::endElement(name);
+    }
+
+private:
+    std::string seen_;
+};
+
+TEST(ParserTest, WhiteSpaceAheadOfTextEndsAsIfKeptUntilTheEndTag) {
+    using namespace std::string_literals;
+    struct SpaceCase {
+        const char* label;
+        std::string input;
+        int result;
+        std::string tree;  // with white space ignored
+    };
+    const SpaceCase cases[] = {
+        {"all trim bytes", "<r> \r\n\t\v<c/>\f x \n</r>", 0, "r{\f x}(c)"},
+        {"form feed only", "<r>\f\n</r>", 0, "r"},
+        {"text after a child", "<r> <a> </a> text </r>", 0, "r{text}(a)"},
+        {"NUL between blanks", "<r> \0 \0x</r>"s, 0, "r{x}"},
+        {"blank after the root", "<r/> \n", 0, "r{ \n}"},
+        {"blank after a second top element", "<a/><b> <c/> </b>\n", 0, "a{\n}(b(c))"},
+        {"refused inside a child", "<r>  <c>\t", -1, "r{  }(c{\t})"},
+        {"refused around a child", "<r>\n<c>1</c>\n<d>", -1, "r{\n\n}(c{1},d)"},
+        {"refused under a second top element", "<a/><b> \t<c> x", -1, "a(b{ \t}(c{ x}))"},
+        {"refused after NUL", "<r> \0 <c>"s, -1, "r{  }(c)"},
+    };
+    TempFolder folder;
+    for (const SpaceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(folder.File("input.xml"), c.input);
+        for (int ignore : {1, 0}) {
+            SCOPED_TRACE(ignore);
+            // A characters callback keeps every byte in the content as it arrives.
+            QXParser keeping;
+            keeping.setIgnoreWhitespaces(ignore);
+            keeping.setCharacters(IgnoreCharacters);
+            QXParser plain;
+            plain.setIgnoreWhitespaces(ignore);
+            ASSERT_EQ(keeping.loadFile(folder.File("input.xml").c_str()), c.result);
+            ASSERT_EQ(plain.loadFile(folder.File("input.xml").c_str()), c.result);
+            EXPECT_EQ(DumpTree(plain.getDocument()), DumpTree(keeping.getDocument()));
+            if (ignore == 1) {
+                EXPECT_EQ(DumpTree(plain.getDocument()), c.tree);
+            }
+            if (c.input.find('\0') == std::string::npos) {
+                QXParser fromText;
+                fromText.setIgnoreWhitespaces(ignore);
+                ASSERT_EQ(fromText.load(c.input.c_str()), c.result);
+                EXPECT_EQ(DumpTree(fromText.getDocument()), DumpTree(keeping.getDocument()));
+            }
+        }
+    }
+
+    // A derived parser looks at the content before the end tag trims it.
+    PeekingParser peeking;
+    ASSERT_EQ(peeking.load("<r> \n<c/>x</r>"), 0);
+    EXPECT_EQ(peeking.seen(), " \nx");
+    EXPECT_EQ(DumpTree(peeking.getDocument()), "r{x}(c)");
+}
+
+TEST(ParserTest, ParsedElementsOutliveTheirDocumentAndParser) {
+    auto parser = std::make_unique<QXParser>();
+    ASSERT_EQ(parser->load("<r><a k='v'>text</a><b>u</b><c/></r>"), 0);
+    QXElement* root = parser->getDocument()->getDocumentElement();
+    std::unique_ptr<QXNode> a(root->removeChild(root->getFirstChild()));
+    std::unique_ptr<QXNode> b(root->removeChild(root->getFirstChild()));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    ASSERT_EQ(parser->load("<s><t/></s>"), 0);  // the first document goes
+    EXPECT_EQ(DumpTree(parser->getDocument()), "s(t)");
+    std::thread other([moved = std::move(b)]() mutable {
+        EXPECT_STREQ(static_cast<QXElement*>(moved.get())->getContent(), "u");
+        moved.reset();
+    });
+    parser.reset();
+    other.join();
+
+    auto* element = static_cast<QXElement*>(a.get());
+    EXPECT_STREQ(element->getTagName(), "a");
+    EXPECT_STREQ(element->getContent(), "text");
+    EXPECT_STREQ(element->getAttribute("k"), "v");
+    element->setContent(std::string(100, 'x').c_str());
+    EXPECT_EQ(std::string(element->getContent()), std::string(100, 'x'));
 }
 
 QXDocument* BuildCatalog(QXDocument* document) {

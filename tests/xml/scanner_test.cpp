@@ -1,6 +1,8 @@
 #include "xml/src/scanner.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tests/xml/dom_helpers.h"
 #include "tests/xml/parse_helpers.h"
 #include "xml/src/scanner_classifier.h"
+#include "xml/src/scanner_name_run.h"
 
 namespace qxxml_test {
 namespace {
@@ -190,6 +193,57 @@ TEST(ScannerTest, ClassifierCoversEveryByte) {
             }
         }
         EXPECT_EQ(ClassifyByte(c), expected) << "byte " << byte;
+    }
+}
+
+TEST(ScannerTest, TagNameRunStopsAtTheFirstByteOutsideANameWherever) {
+    // Each byte value at each place of a block long enough for the wide search, and at its end.
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<unsigned char>(byte);
+        const EventClass eventClass = ClassifyByte(c);
+        const bool nameByte = eventClass == EventClass::EvNameChar || eventClass == EventClass::EvHyphen;
+        for (size_t place = 0; place < 40; ++place) {
+            std::string block(40, 'n');
+            block[place] = static_cast<char>(c);
+            const size_t expected = nameByte ? block.size() : place;
+            ASSERT_EQ(TagNameRunLength(block.data(), block.size()), expected)
+                << "byte " << byte << " at " << place;
+            // Cut right after the byte: nothing past the block is read.
+            const std::vector<char> cut(block.begin(),
+                                        block.begin() + static_cast<std::ptrdiff_t>(place + 1));
+            ASSERT_EQ(TagNameRunLength(cut.data(), cut.size()), nameByte ? cut.size() : place)
+                << "byte " << byte << " at the end of " << cut.size();
+        }
+    }
+}
+
+// Overwrites every text it is given once it has recorded it.
+class OverwritingHandler : public RecordingHandler {
+protected:
+    int characters(char* buffer, int start, int length) override {
+        RecordingHandler::characters(buffer, start, length);
+        std::memset(buffer + start, '<', static_cast<size_t>(length));
+        return 0;
+    }
+};
+
+TEST(ScannerTest, AHandlerWritingIntoItsTextChangesNothingThatFollows) {
+    TempFolder folder;
+    std::vector<ScanCase> cases = Cases();
+    cases.push_back({"long texts across read blocks",
+                     "<r>" + Repeat('t', 70000) + "<c k='v'/>" + Repeat('u', 65536) + "</r>", 0,
+                     "S|<r>|T:" + Repeat('t', 70000) + "|<c k=v>|</c>|T:" + Repeat('u', 65536) + "|</r>|E"});
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string input = c.input;
+        OverwritingHandler memory;
+        EXPECT_EQ(ScanBuffer(input.data(), input.size(), memory.getHandlerTable()), c.result);
+        EXPECT_EQ(memory.trace(), c.trace);
+        EXPECT_EQ(input, c.input);  // the caller's text stays as it was
+
+        OverwritingHandler stream;
+        EXPECT_EQ(ScanThroughFile(folder, c.input, stream.getHandlerTable()), c.result);
+        EXPECT_EQ(stream.trace(), c.trace);
     }
 }
 

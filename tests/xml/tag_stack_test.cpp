@@ -1,5 +1,6 @@
 #include "xml/src/tag_stack.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ TEST(TagStackTest, PopsInReverseOrder) {
     for (const char* expected : {"a-very-long-name-that-does-not-fit-a-small-buffer", "b", "", "outer"}) {
         ASSERT_NE(TagStackTop(stack.get()), nullptr);
         EXPECT_STREQ(TagStackTop(stack.get()), expected);
+        EXPECT_EQ(TagStackTopLength(stack.get()), std::strlen(expected));
         EXPECT_EQ(TagStackPop(stack.get()), 0);
     }
     EXPECT_EQ(TagStackIsEmpty(stack.get()), 1);

@@ -54,7 +54,8 @@ int RunSelfUpdateCommand(const std::vector<std::string>& arguments) {
             std::cout << "a download or an installation is under way; no self-update now\n";
             return kExitOk;
         case SelfUpdateOutcome::kQueryFailed:
-            std::cerr << "patchwell: the client-update query to " << endpoint << " failed\n";
+            std::cerr << "patchwell: the client-update query to " << endpoint
+                      << " failed (no answer, or an OS the client does not support)\n";
             return kExitFailed;
         case SelfUpdateOutcome::kNoEntry:
             std::cout << "no client update applies (" << entries.Count() << " offered)\n";

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -194,11 +195,22 @@ void QXElement::TrimContent() {
     if (!content_) {
         return;
     }
-    TrimString(content_->data());
-    content_->resize(std::strlen(content_->c_str()));
-    if (content_->empty()) {
-        content_.reset();
+    // As TrimString on the C string: the text ends at its first NUL.
+    std::string& text = *content_;
+    size_t length = std::min(text.size(), text.find('\0'));
+    while (length > 0 && IsSpaceChar(static_cast<unsigned char>(text[length - 1])) != 0) {
+        --length;
     }
+    size_t lead = 0;
+    while (lead < length && IsLeadingTrimChar(static_cast<unsigned char>(text[lead])) != 0) {
+        ++lead;
+    }
+    if (lead == length) {
+        content_.reset();
+        return;
+    }
+    text.resize(length);
+    text.erase(0, lead);
 }
 
 QXAttribute* QXElement::getAttributeNode(const char* name) const {

@@ -1,10 +1,13 @@
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
+#include "node_arena.h"
 #include "pebble_hashtable.h"
 #include "qxxml/QXDom.h"
 #include "qxxml/QXParser.h"
 #include "scanner.h"
+#include "stringutil.h"
 
 QXHandler::QXHandler()
     : m_table{this, &__startDocument, &__startElement, &__characters, &__endElement, &__endDocument} {}
@@ -33,7 +36,11 @@ int QXHandler::__endDocument(QXHandler* handler) {
 
 QXParser::QXParser() = default;
 
-QXParser::~QXParser() = default;
+QXParser::~QXParser() {
+    if (m_pArena != nullptr) {
+        m_pArena->Release();
+    }
+}
 
 template <typename Scan>
 int QXParser::RunParse(Scan scan) {
@@ -45,11 +52,45 @@ int QXParser::RunParse(Scan scan) {
         explicit ParsingFlag(bool& parsing) : flag(parsing) { flag = true; }
         ~ParsingFlag() { flag = false; }
     } parsing(m_parsing);
+    m_holdLeadingSpace = HoldsLeadingSpace();
+    int result = -1;
     try {
-        return scan(getHandlerTable()) == 0 ? 0 : -1;
+        result = scan(getHandlerTable()) == 0 ? 0 : -1;
     } catch (const std::bad_alloc&) {
-        return -1;
+        result = -1;
     }
+    if (result != 0) {
+        try {
+            RestoreHeldSpace();
+        } catch (const std::bad_alloc&) {
+            m_openDepth = 0;
+        }
+    }
+    return result;
+}
+
+bool QXParser::HoldsLeadingSpace() const {
+    return typeid(*this) == typeid(QXParser) && m_ignoreWhitespace == 1 && m_startDocument == nullptr &&
+           m_startElement == nullptr && m_characters == nullptr && m_endElement == nullptr &&
+           m_endDocument == nullptr;
+}
+
+void QXParser::RestoreHeldSpace() {
+    // The open elements are the innermost m_openDepth of the current element and the ones under it.
+    QXElement* element = m_pCurrent;
+    auto below = m_elementStack.rbegin();
+    for (size_t depth = m_openDepth; depth > 0 && element != nullptr; --depth) {
+        std::string& held = m_heldSpace[depth - 1];
+        if (!held.empty()) {
+            if (element->getContent() != nullptr) {
+                held += element->getContent();
+            }
+            element->setContent(held.c_str());
+            held.clear();
+        }
+        element = below != m_elementStack.rend() ? *below++ : nullptr;
+    }
+    m_openDepth = 0;
 }
 
 int QXParser::load(const char* text) {
@@ -123,7 +164,13 @@ int QXParser::isUserSaxHandler() const {
 int QXParser::startDocument() {
     m_pCurrent = nullptr;
     m_elementStack.clear();
+    m_openDepth = 0;
     m_pDocument = std::make_unique<QXDocument>();
+    if (m_pArena != nullptr) {
+        m_pArena->Release();
+        m_pArena = nullptr;
+    }
+    m_pArena = QXNodeArena::Create();
     if (m_startDocument != nullptr) {
         m_startDocument();
     }
@@ -131,8 +178,23 @@ int QXParser::startDocument() {
 }
 
 int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
+    if (m_heldSpace.size() <= m_openDepth) {
+        m_heldSpace.resize(m_openDepth + 1);
+    }
+    m_heldSpace[m_openDepth].clear();
+    ++m_openDepth;
+
     QXDocument* document = getDocument();
-    QXElement* element = document->createElement(name);
+    QXElement* element = nullptr;
+    if (m_pArena == nullptr || name == nullptr) {
+        element = document->createElement(name);
+    } else {
+        try {
+            element = new (*m_pArena) QXElement(document, name);
+        } catch (const std::bad_alloc&) {
+            element = nullptr;
+        }
+    }
     if (element == nullptr) {
         return -1;
     }
@@ -167,13 +229,23 @@ int QXParser::characters(char* buffer, int start, int length) {
         return -1;
     }
     // NUL bytes are dropped, as appending them to a C string would.
+    const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     const char* text = buffer + start;
     const char* end = text + length;
     while (text < end) {
         const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
         const char* pieceEnd = nul == nullptr ? end : nul;
-        if (pieceEnd > text) {
-            m_pCurrent->AppendContent(text, static_cast<size_t>(pieceEnd - text));
+        const char* kept = text;
+        if (hold && m_pCurrent->getContent() == nullptr) {
+            while (kept < pieceEnd && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
+                ++kept;
+            }
+            if (kept > text) {
+                m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
+            }
+        }
+        if (pieceEnd > kept) {
+            m_pCurrent->AppendContent(kept, static_cast<size_t>(pieceEnd - kept));
         }
         text = pieceEnd + (nul == nullptr ? 0 : 1);
     }
@@ -186,6 +258,9 @@ int QXParser::characters(char* buffer, int start, int length) {
 }
 
 int QXParser::endElement(const char* name) {
+    if (m_openDepth > 0) {
+        --m_openDepth;
+    }
     if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->getContent() != nullptr) {
         m_pCurrent->TrimContent();
     }

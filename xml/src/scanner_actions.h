@@ -20,7 +20,10 @@ inline int StartDocumentOnce(ScanContext& context, unsigned char) {
 
 inline int BeginStartTag(ScanContext& context, unsigned char byte) {
     context.tagName.Start(byte);
-    HashtableReset(context.attributes.get(), 1);
+    if (context.attributesAdded) {
+        HashtableReset(context.attributes.get(), 1);
+        context.attributesAdded = false;
+    }
     return 0;
 }
 
@@ -32,7 +35,7 @@ inline int OpenElement(ScanContext& context, unsigned char) {
     if (!context.ElementOpen()) {
         context.rootSeen = 1;
     }
-    if (TagStackPush(context.openTags.get(), context.tagName.c_str()) != 0) {
+    if (TagStackPush(context.openTags.get(), context.tagName.c_str(), context.tagName.length()) != 0) {
         return -1;
     }
     context.handler.startElement(context.handler.handler, context.tagName.c_str(), context.attributes.get());
@@ -58,7 +61,9 @@ inline int CloseElement(ScanContext& context, unsigned char) {
     if (open == nullptr) {
         return -1;  // no element open
     }
-    const bool matches = std::strncmp(open, context.tagName.c_str(), kNameSize) == 0;
+    const size_t length = context.tagName.length();
+    const bool matches =
+        TagStackTopLength(openTags) == length && std::memcmp(open, context.tagName.c_str(), length) == 0;
     TagStackPop(openTags);
     if (!matches) {
         return -1;
@@ -91,6 +96,7 @@ inline int AddAttribute(ScanContext& context, unsigned char) {
     if (HashtableContains(table, context.attrName.c_str()) != 0) {
         return -1;
     }
+    context.attributesAdded = true;
     char* name = DuplicateString(context.attrName.c_str());
     char* value = DuplicateString(context.attrValue.c_str());
     if (HashtablePut(table, name, value) != 0) {

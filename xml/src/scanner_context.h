@@ -71,6 +71,7 @@ struct ScanContext {
     std::unique_ptr<PebbleHashtable, HashtableDeleter> attributes;
     int startPending = 1;
     int rootSeen = 0;
+    bool attributesAdded = false;  // the attribute table may hold pairs or extra room since its last reset
     FixedText<kNameSize> tagName;
     FixedText<kNameSize> attrName;
     FixedText<kValueSize> attrValue;

@@ -8,6 +8,7 @@
 
 #include "scanner_classifier.h"
 #include "scanner_context.h"
+#include "scanner_name_run.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ struct MachineRelease {
 struct FileCloser {
     void operator()(FILE* stream) const { std::fclose(stream); }
 };
-
-// Bytes a tag name goes on with.
-bool IsTagNameByte(unsigned char byte) {
-    const EventClass event = ClassifyByte(byte);
-    return event == EventClass::EvNameChar || event == EventClass::EvHyphen;
-}
 
 // One parse: the machine instance it holds and its context. Everything is given back on destruction.
 class ScanSession {
@@ -43,8 +38,17 @@ public:
 
     // Feeds a block of input; -1 as soon as a byte is refused. Runs that the state tables would take one
     // byte at a time without any event (text inside an element, the rest of a tag name) are taken whole;
-    // the outcome is the same.
-    int Feed(const char* data, size_t size) {
+    // the outcome is the same. Text of a writable block goes to the handler in place, since the scan
+    // has passed it; text of a read-only one is copied first.
+    int Feed(const char* data, size_t size) { return Feed(data, size, nullptr); }
+    int Feed(char* data, size_t size) { return Feed(data, size, data); }
+
+    // The end of the input: 0 only when it comes between tags with no element open.
+    int Finish() { return m_machine->Feed(m_context, EventClass::EvEnd, 0) < 0 ? -1 : 0; }
+
+private:
+    // writable is data itself when the block may be handed out for writing, else null.
+    int Feed(const char* data, size_t size, char* writable) {
         ScanMachine& machine = *m_machine;
         size_t at = 0;
         while (at < size) {
@@ -54,13 +58,10 @@ public:
                 const void* less = std::memchr(data + at, '<', size - at);
                 const size_t end =
                     less == nullptr ? size : static_cast<size_t>(static_cast<const char*>(less) - data);
-                DeliverRun(data + at, end - at);
+                DeliverRun(data + at, end - at, writable != nullptr ? writable + at : nullptr);
                 at = end;
             } else if (state == ScanState::StartTagName || state == ScanState::EndTagName) {
-                size_t end = at;
-                while (end < size && IsTagNameByte(static_cast<unsigned char>(data[end]))) {
-                    ++end;
-                }
+                const size_t end = at + TagNameRunLength(data + at, size - at);
                 if (m_context.tagName.AppendRun(data + at, end - at) < 0) {
                     machine.SetState(ScanState::Failed);
                     return -1;
@@ -79,15 +80,18 @@ public:
         return 0;
     }
 
-    // The end of the input: 0 only when it comes between tags with no element open.
-    int Finish() { return m_machine->Feed(m_context, EventClass::EvEnd, 0) < 0 ? -1 : 0; }
-
-private:
-    void DeliverRun(const char* text, size_t length) {
+    // Hands the run over in pieces of at most one text run buffer, in place when it is writable.
+    void DeliverRun(const char* text, size_t length, char* writable) {
         while (length > 0) {
             const size_t piece = std::min(length, m_context.textRun.size());
-            std::memcpy(m_context.textRun.data(), text, piece);
-            m_context.DeliverCharacters(m_context.textRun.data(), static_cast<int>(piece));
+            char* buffer = writable;
+            if (buffer == nullptr) {
+                std::memcpy(m_context.textRun.data(), text, piece);
+                buffer = m_context.textRun.data();
+            } else {
+                writable += piece;
+            }
+            m_context.DeliverCharacters(buffer, static_cast<int>(piece));
             text += piece;
             length -= piece;
         }

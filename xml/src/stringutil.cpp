@@ -13,11 +13,6 @@ void RequireText(const char* src) {
     }
 }
 
-// The bytes TrimString removes at the front (a form feed stays).
-bool IsLeadingTrimByte(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v';
-}
-
 }  // namespace
 
 char* DuplicateString(const char* src) {
@@ -35,17 +30,12 @@ void TrimString(char* src) {
         src[--length] = '\0';
     }
     size_t lead = 0;
-    while (lead < length && IsLeadingTrimByte(src[lead])) {
+    while (lead < length && IsLeadingTrimChar(static_cast<unsigned char>(src[lead])) != 0) {
         ++lead;
     }
     if (lead > 0) {
         std::memmove(src, src + lead, length - lead + 1);
     }
-}
-
-int IsSpaceChar(int c) {
-    const signed char byte = static_cast<signed char>(c);
-    return (byte >= 9 && byte <= 13) || byte == 32 ? 1 : 0;
 }
 
 int IsAlnumChar(int c) {

@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
 constexpr size_t kInitialCapacity = 8;
 constexpr size_t kGrowthStep = 8;
+constexpr size_t kInitialTextRoom = 256;
 
 }  // namespace
-
-struct TagStack {
-    std::string text;             // the names one after another, each with its terminator
-    std::vector<size_t> offsets;  // where each name starts in text; the top is the last
-};
 
 TagStack* TagStackCreate() {
     auto* stack = new (std::nothrow) TagStack();
@@ -33,42 +28,46 @@ TagStack* TagStackCreate() {
 }
 
 int TagStackPush(TagStack* stack, const char* name) {
+    return name == nullptr ? -1 : TagStackPush(stack, name, std::strlen(name));
+}
+
+int TagStackPush(TagStack* stack, const char* name, size_t length) {
     if (stack == nullptr || name == nullptr) {
         return -1;
     }
     std::vector<size_t>& offsets = stack->offsets;
-    const size_t start = stack->text.size();
+    const size_t start = stack->used;
+    const size_t needed = start + length + 1;
     try {
         if (offsets.size() == offsets.capacity()) {
             offsets.reserve(offsets.capacity() + std::max(kGrowthStep, offsets.capacity() / 2));
         }
-        stack->text.append(name, std::strlen(name) + 1);
+        if (needed > stack->room) {
+            const size_t room = std::max({needed, stack->room * 2, kInitialTextRoom});
+            std::unique_ptr<char[]> text(new char[room]);
+            if (start > 0) {
+                std::memcpy(text.get(), stack->text.get(), start);
+            }
+            stack->text = std::move(text);
+            stack->room = room;
+        }
     } catch (const std::bad_alloc&) {
-        stack->text.resize(start);
         return -1;
     }
+    std::memcpy(stack->text.get() + start, name, length);
+    stack->text[start + length] = '\0';
+    stack->used = needed;
     offsets.push_back(start);  // capacity was reserved above: cannot throw
     return 0;
-}
-
-const char* TagStackTop(const TagStack* stack) {
-    if (stack == nullptr || stack->offsets.empty()) {
-        return nullptr;
-    }
-    return stack->text.data() + stack->offsets.back();
 }
 
 int TagStackPop(TagStack* stack) {
     if (stack == nullptr || stack->offsets.empty()) {
         return -1;
     }
-    stack->text.resize(stack->offsets.back());
+    stack->used = stack->offsets.back();
     stack->offsets.pop_back();
     return 0;
-}
-
-int TagStackIsEmpty(const TagStack* stack) {
-    return stack == nullptr || stack->offsets.empty() ? 1 : 0;
 }
 
 int TagStackCapacity(const TagStack* stack) {

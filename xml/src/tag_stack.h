@@ -2,19 +2,45 @@
 
 // Names of the open start tags, innermost on top. The stack keeps its own copies of the names in one
 // growing buffer, so pushing and popping allocate nothing once the stack has grown to its depth.
-struct TagStack;
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+struct TagStack {
+    std::unique_ptr<char[]> text;  // the names one after another, each with its terminator
+    size_t used = 0;               // bytes of text in use
+    size_t room = 0;               // bytes text can hold
+    std::vector<size_t> offsets;   // where each name starts in text; the top is the last
+};
 
 // New empty stack with room for 8 names; none when memory runs out.
 TagStack* TagStackCreate();
 // Puts a copy of the name on top: 0. A full stack grows by 8 names, or by half its capacity once that is
 // more; -1 for a missing name or when memory runs out.
 int TagStackPush(TagStack* stack, const char* name);
+// The same for a name of length bytes that holds no NUL.
+int TagStackPush(TagStack* stack, const char* name, size_t length);
 // The top name, valid until the next push or pop; none when the stack is empty.
-const char* TagStackTop(const TagStack* stack);
+inline const char* TagStackTop(const TagStack* stack) {
+    if (stack == nullptr || stack->offsets.empty()) {
+        return nullptr;
+    }
+    return stack->text.get() + stack->offsets.back();
+}
+// Length of the top name; 0 when the stack is empty.
+inline size_t TagStackTopLength(const TagStack* stack) {
+    if (stack == nullptr || stack->offsets.empty()) {
+        return 0;
+    }
+    return stack->used - stack->offsets.back() - 1;
+}
 // Takes the top name off: 0; -1 when the stack is empty.
 int TagStackPop(TagStack* stack);
 // 1 when the stack holds no name, else 0.
-int TagStackIsEmpty(const TagStack* stack);
+inline int TagStackIsEmpty(const TagStack* stack) {
+    return stack == nullptr || stack->offsets.empty() ? 1 : 0;
+}
 int TagStackCapacity(const TagStack* stack);
 // Frees the names and the stack; nothing for a missing stack.
 void TagStackFree(TagStack* stack);

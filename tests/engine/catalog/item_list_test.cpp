@@ -79,13 +79,35 @@ TEST(SortedItemListTest, InsertKeepsTheOrderAndArrivalWithinEqualKeys) {
          {"b", "d", "a", "c"}},
         {"many equal", {{"a", "25"}, {"b", "25"}, {"c", "25"}, {"d", "25"}}, {"a", "b", "c", "d"}},
     };
+    const auto make = [](const std::vector<std::string>& fields) {
+        return Item(fields[0], fields[1], fields.size() > 2 ? fields[2] : "0",
+                    fields.size() > 3 ? fields[3] : "0");
+    };
     for (const auto& c : cases) {
-        MXSortedPtrList list(CompareUpdateItems);
+        MXSortedPtrList one_by_one(CompareUpdateItems);
+        std::vector<std::unique_ptr<UpdateItem>> batch;
         for (const auto& fields : c.arrivals) {
-            list.Insert(Item(fields[0], fields[1], fields.size() > 2 ? fields[2] : "0",
-                             fields.size() > 3 ? fields[3] : "0"));
+            one_by_one.Insert(make(fields));
+            batch.push_back(make(fields));
         }
-        EXPECT_EQ(Ids(list), c.order) << c.label;
+        EXPECT_EQ(Ids(one_by_one), c.order) << c.label;
+
+        MXSortedPtrList batched(CompareUpdateItems);
+        batched.InsertAll(std::move(batch));
+        EXPECT_EQ(Ids(batched), c.order) << c.label << " (batch)";
+
+        // A batch merged into a list that already holds the first arrivals ends in the same order.
+        MXSortedPtrList merged(CompareUpdateItems);
+        std::vector<std::unique_ptr<UpdateItem>> rest;
+        for (size_t i = 0; i < c.arrivals.size(); ++i) {
+            if (i < c.arrivals.size() / 2) {
+                merged.Insert(make(c.arrivals[i]));
+            } else {
+                rest.push_back(make(c.arrivals[i]));
+            }
+        }
+        merged.InsertAll(std::move(rest));
+        EXPECT_EQ(Ids(merged), c.order) << c.label << " (merged)";
     }
 }
 

@@ -50,7 +50,8 @@ TEST(UpdatePackageNameTest, TakesTheLastSegmentWithoutQueryOrFragment) {
 class DownloadToUpdateFileTest : public testing::Test {
 protected:
     int Download(const std::string& path) {
-        return DownloadToUpdateFile(server_.Url(path), folder_, name_, extension_, size_, LoopbackFetchOptions());
+        return DownloadToUpdateFile(server_.Url(path), folder_, name_, extension_, size_,
+                                    LoopbackFetchOptions());
     }
     std::filesystem::path Target(const std::string& file) const { return SelfUpdateFolder() / file; }
 

@@ -54,10 +54,11 @@ protected:
 };
 
 TEST_F(GetTAVVersionTest, KeepsTheEntriesInTheServicesOrderAndWritesVersionXml) {
-    WriteFile(data_ / "client-updates.xml",
-              ClientUpdates({{"Patchwell 2.0 &amp; &lt;Fixes&gt;", "Client", "2.0.0.0", "2.0.0.19", R"(setup.sh /q "a b")",
-                              "http://127.0.0.1/u/client-2.0.zip?x=1&amp;y=2"},
-                             {std::nullopt, std::nullopt, "1.0.0.0", std::nullopt, "s.sh", "http://h/p.zip"}}));
+    WriteFile(
+        data_ / "client-updates.xml",
+        ClientUpdates({{"Patchwell 2.0 &amp; &lt;Fixes&gt;", "Client", "2.0.0.0", "2.0.0.19",
+                        R"(setup.sh /q "a b")", "http://127.0.0.1/u/client-2.0.zip?x=1&amp;y=2"},
+                       {std::nullopt, std::nullopt, "1.0.0.0", std::nullopt, "s.sh", "http://h/p.zip"}}));
     DemoService service(data_);
     ASSERT_FALSE(service.BaseUrl().empty());
 
@@ -123,7 +124,8 @@ TEST_F(GetTAVVersionTest, AnEmptyListLeavesVersionXmlAlone) {
 
 TEST_F(GetTAVVersionTest, AFailedCallEmptiesTheListAndLeavesVersionXmlAlone) {
     WriteFile(ProductPath(kVersionListFile), "earlier list");
-    WriteFile(data_ / "client-updates.xml", ClientUpdates({{"n", "s", "1.0.0.0", "2.0.0.0", "c", "http://h/p.zip"}}));
+    WriteFile(data_ / "client-updates.xml",
+              ClientUpdates({{"n", "s", "1.0.0.0", "2.0.0.0", "c", "http://h/p.zip"}}));
     DemoService service(data_);
     ASSERT_FALSE(service.BaseUrl().empty());
     const std::string endpoint = service.Endpoint();
@@ -136,7 +138,8 @@ TEST_F(GetTAVVersionTest, AFailedCallEmptiesTheListAndLeavesVersionXmlAlone) {
 
 TEST_F(GetTAVVersionTest, TheClientsQueryAsksWithThisMachinesOs) {
     selfupdate_test::SeedDemoMachine();
-    WriteFile(data_ / "client-updates.xml", ClientUpdates({{"n", "s", "1.0.0.0", "2.0.0.0", "c", "http://h/p.zip"}}));
+    WriteFile(data_ / "client-updates.xml",
+              ClientUpdates({{"n", "s", "1.0.0.0", "2.0.0.0", "c", "http://h/p.zip"}}));
     DemoService service(data_);
     ASSERT_FALSE(service.BaseUrl().empty());
     CWebServiceClient client(service.Endpoint().c_str());

@@ -48,16 +48,19 @@ void SeedRegistry(const std::string& text) {
 }
 
 void SeedDemoMachine() {
-    const auto profile = ReadFile(std::filesystem::path(PATCHWELL_SOURCE_DIR) / "resources/machine-profile.reg");
+    const auto profile =
+        ReadFile(std::filesystem::path(PATCHWELL_SOURCE_DIR) / "resources/machine-profile.reg");
     ASSERT_TRUE(profile.has_value());
     SeedRegistry(*profile);
 }
 
 void PlaceClientProgram(const FileVersion& version) {
-    const EmbeddedVersionRecord record =
-        MakeEmbeddedVersionRecord(static_cast<uint16_t>(version.major), static_cast<uint16_t>(version.minor),
-                                  static_cast<uint16_t>(version.build), static_cast<uint16_t>(version.revision));
-    std::string bytes = "\x7f" "ELF not really a program ";
+    const EmbeddedVersionRecord record = MakeEmbeddedVersionRecord(
+        static_cast<uint16_t>(version.major), static_cast<uint16_t>(version.minor),
+        static_cast<uint16_t>(version.build), static_cast<uint16_t>(version.revision));
+    std::string bytes =
+        "\x7f"
+        "ELF not really a program ";
     bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
     bytes += " trailing bytes";
     WriteFile(GetProgramFilesPathA(kClientProgramSuffix), bytes);
@@ -80,9 +83,14 @@ std::string MarkerScript(const std::filesystem::path& marker) {
     const std::string target = Quoted(marker.string());
     const std::string partial = Quoted(marker.string() + ".partial");
     return "#!/bin/sh\n"
-           "pwd > " + partial + "\n"
-           "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> " + partial + "; done\n"
-           "mv " + partial + " " + target + "\n";
+           "pwd > " +
+           partial +
+           "\n"
+           "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> " +
+           partial +
+           "; done\n"
+           "mv " +
+           partial + " " + target + "\n";
 }
 
 void WriteScript(const std::filesystem::path& path, const std::string& text) {
@@ -132,9 +140,9 @@ DemoService::DemoService(const std::filesystem::path& data) {
 }
 
 std::string ClientUpdates(const std::vector<std::vector<std::optional<std::string>>>& entries) {
-    static constexpr std::array<const char*, 6> kNames = {"UPDATENAME",           "UPDATESECTION",
-                                                          "EQUAL_OR_GREATER_THAN", "EQUAL_OR_SMALLER_THAN",
-                                                          "CMDLINE",              "DOWNLOADURL"};
+    static constexpr std::array<const char*, 6> kNames = {
+        "UPDATENAME", "UPDATESECTION", "EQUAL_OR_GREATER_THAN", "EQUAL_OR_SMALLER_THAN",
+        "CMDLINE",    "DOWNLOADURL"};
     std::string text =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<SelfUpdateList xmlns=\"http://TAV/TAVWebService/\">\n  <Application>\n";

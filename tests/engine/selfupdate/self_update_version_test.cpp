@@ -21,14 +21,9 @@ struct CompareCase {
 
 TEST(CompareDottedVersionTest, ComparesFourDecimalPartsWithTheOwnVersion) {
     const std::vector<CompareCase> cases = {
-        {"2.0.0.19", kVersionEqual},
-        {"002.0.0.19", kVersionEqual},
-        {"2.0.0.20", kVersionGreater},
-        {"2.1.0.0", kVersionGreater},
-        {"10.0.0.0", kVersionGreater},  // numbers, not texts
-        {"4294967295.0.0.0", kVersionGreater},
-        {"2.0.0.0", kVersionSmaller},
-        {"1.99.99.99", kVersionSmaller},
+        {"2.0.0.19", kVersionEqual},           {"002.0.0.19", kVersionEqual}, {"2.0.0.20", kVersionGreater},
+        {"2.1.0.0", kVersionGreater},          {"10.0.0.0", kVersionGreater},  // numbers, not texts
+        {"4294967295.0.0.0", kVersionGreater}, {"2.0.0.0", kVersionSmaller},  {"1.99.99.99", kVersionSmaller},
         {"2.0.0.9", kVersionSmaller},
     };
     for (const CompareCase& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qxxml/PebbleHashtable.h"
@@ -111,6 +112,11 @@ protected:
 private:
     template <typename Scan>
     int RunParse(Scan scan);
+    // Whether leading white space of an element's text may wait outside the content during this parse:
+    // only when the end tag trims it away and no callback or derived class can look at the tree before.
+    bool HoldsLeadingSpace() const;
+    // After a refusal: puts the held white space back in front of the contents of the elements still open.
+    void RestoreHeldSpace();
 
     QXHandler* m_pUserHandler = nullptr;
     QXNodeArena* m_pArena = nullptr;  // elements of the current parse; one reference is the parser's
@@ -119,6 +125,9 @@ private:
     QXElement* m_pCurrent = nullptr;
     std::vector<QXElement*> m_elementStack;  // open elements above the current one, innermost last
     std::vector<const char*> m_attributeNames;
+    bool m_holdLeadingSpace = false;       // HoldsLeadingSpace() when the parse started
+    size_t m_openDepth = 0;                // elements started and not yet ended
+    std::vector<std::string> m_heldSpace;  // per open depth: leading white space kept out of the content
     bool m_parsing = false;
 
     StartDocumentCallback m_startDocument = nullptr;

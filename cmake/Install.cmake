@@ -1,0 +1,28 @@
+# The installed layout (any prefix, DESTDIR-staged trees too):
+#   <prefix>/bin/                        the programs
+#   <prefix>/lib/libQXXML.so*            the XML document library
+#   <prefix>/share/norvane-patchwell/    the machine profile, language files and help pages
+# The product folder, the registry store and the runtime folder are made on the machine by
+# patchwell-firstrun, not by the installation.
+include(GNUInstallDirs)
+
+set(patchwell_share_dir "${CMAKE_INSTALL_DATADIR}/norvane-patchwell")
+
+install(TARGETS QXXML LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" NAMELINK_SKIP COMPONENT patchwell)
+
+# Programs that load libQXXML.so find it through $ORIGIN/../lib, so a staged tree runs where it lies; the
+# others carry the engine and the XML code in themselves.
+foreach(program IN ITEMS patchwell pwreg tavdebug patchwell-demo-service patchwell-firstrun TAVBackGround
+                         TavClientApp TAVNotifier TAVHelp)
+    if(TARGET ${program})
+        get_target_property(program_libraries ${program} LINK_LIBRARIES)
+        if("QXXML" IN_LIST program_libraries)
+            set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+        endif()
+    endif()
+endforeach()
+
+install(FILES "${PROJECT_SOURCE_DIR}/resources/machine-profile.reg" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell
+    FILES_MATCHING PATTERN "*.dat" PATTERN "*.htm" PATTERN "*.html" PATTERN "*.bmp" PATTERN "*.png"
+    PATTERN "*.css" PATTERN "*.js")

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+class HostileCatalogTest : public RoadTest {
+protected:
+    // check, download and install, each ending cleanly; the outside of the product folder unchanged.
+    void RunRoadExpectingNoEscape() {
+        const Snapshot before = OutsideSnapshot();
+        for (const char* step : {"check", "download", "install"}) {
+            const RunResult result = Patchwell({step});
+            ExpectCleanEnd(result, step);
+            outputs_ += result.out + result.err;
+        }
+        EXPECT_EQ(Differences(before, OutsideSnapshot()), std::vector<std::string>{});
+        ExpectDocumentsLoad();
+    }
+
+    std::string outputs_;
+};
+
+struct ArchiveCase {
+    const char* label;
+    std::vector<ZipEntry> extra;
+    bool installs;  // whether the item may be installed (its program is sound either way)
+};
+
+class HostileArchiveTest : public HostileCatalogTest, public ::testing::WithParamInterface<int> {};
+
+std::vector<ArchiveCase> ArchiveCases() {
+    return {
+        {"entry climbing out", {{.name = "../../../../../climbed.txt", .data = "x"}}, false},
+        {"backslash climbing out", {{.name = "..\\..\\..\\..\\..\\climbed.txt", .data = "x"}}, false},
+        {"absolute entry", {{.name = "/tmp/patchwell-e2e-absolute-entry.txt", .data = "x"}}, false},
+        {"symbolic link entry then a file through it",
+         {{.name = "link", .data = "../../../../..", .unix_mode = 0120777},
+          {.name = "link/through-link.txt", .data = "x"}},
+         false},
+        {"CRC flip", {{.name = "data.bin", .data = std::string(4096, 'd'), .flip_crc = true}}, false},
+        {"inflates past its declared size",
+         {{.name = "zeros.bin", .data = std::string(32u << 20, '\0'), .deflate = true, .declared_size = 16}},
+         false},
+        {"declares more than the disk holds",
+         {{.name = "big1.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u},
+          {.name = "big2.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u},
+          {.name = "big3.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u}},
+         false},
+        {"ordinary extra file", {{.name = "readme.txt", .data = "fine"}}, true},
+    };
+}
+
+TEST_P(HostileArchiveTest, NothingLeavesTheProductFolderAndHistoryHoldsWhatRan) {
+    const ArchiveCase c = ArchiveCases()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(c.label);
+    ServeCatalog({SignedItem("NP-E2E-ARCHIVE", c.extra)});
+    StartService();
+    RunRoadExpectingNoEscape();
+    EXPECT_FALSE(fs::exists("/tmp/patchwell-e2e-absolute-entry.txt"));
+    ExpectHistoryMatchesRuns();
+    EXPECT_EQ(HistoryIds().size(), c.installs ? 1u : 0u) << outputs_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
+                         ::testing::Range(0, static_cast<int>(ArchiveCases().size())));
+
+TEST_F(HostileCatalogTest, IdsAndUrlNamesThatWouldLeaveTheirFolderInstallNothing) {
+    std::vector<CatalogItem> items;
+    const std::vector<std::string> ids = {"../escape-id", "a/b", "..", "a\\..\\..\\b", ".", ""};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        items.push_back(SignedItem(ids[i], {}, "bad-id-" + std::to_string(i)));
+    }
+    CatalogItem dots = SignedItem("NP-E2E-URL-DOTS", {}, "bad-url-0");
+    dots.download_url = "{{BASE_URL}}/packages/..";
+    items.push_back(dots);
+    CatalogItem encoded = SignedItem("NP-E2E-URL-ENCODED", {}, "bad-url-1");
+    encoded.download_url = "{{BASE_URL}}/packages/..%2F..%2Fescape.zip";
+    items.push_back(encoded);
+    CatalogItem not_http = SignedItem("NP-E2E-URL-FILE", {}, "bad-url-2");
+    not_http.download_url = "file:///etc/passwd";
+    items.push_back(not_http);
+    ServeCatalog(items);
+    StartService();
+    RunRoadExpectingNoEscape();
+    EXPECT_EQ(MarkedNames(), std::set<std::string>{}) << outputs_;
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
+}
+
+TEST_F(HostileCatalogTest, BrokenDownloadsAreNotInstalled) {
+    CatalogItem missing = SignedItem("NP-E2E-404");
+    missing.download_url = "{{BASE_URL}}/packages/no-such-package.zip";
+    CatalogItem short_body = SignedItem("NP-E2E-SHORT");
+    const std::string whole = ReadText(Data() / "packages" / "NP-E2E-SHORT.zip");
+    ServePackage("NP-E2E-SHORT.zip", whole.substr(0, whole.size() / 2));
+    CatalogItem garbage = SignedItem("NP-E2E-GARBAGE");
+    ServePackage("NP-E2E-GARBAGE.zip", "<html><body>Not a package</body></html>");
+    CatalogItem good = SignedItem("NP-E2E-GOOD");
+    ServeCatalog({missing, short_body, garbage, good});
+    StartService();
+    RunRoadExpectingNoEscape();
+    ExpectHistoryMatchesRuns();
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"NP-E2E-GOOD"}) << outputs_;
+}
+
+TEST_F(HostileCatalogTest, OnlySignedProgramsInsideTheirFolderStart) {
+    // Unsigned: a program without a signature.
+    const std::string unsigned_program = SetupProgram("unsigned-ran");
+    ServePackage("NP-E2E-UNSIGNED.zip",
+                 MakeZip({{.name = "run.sh", .data = unsigned_program, .unix_mode = 0100755}}));
+    CatalogItem unsigned_item;
+    unsigned_item.id = "NP-E2E-UNSIGNED";
+    unsigned_item.name = "Unsigned";
+    unsigned_item.download_url = "{{BASE_URL}}/packages/NP-E2E-UNSIGNED.zip";
+    unsigned_item.commands.push_back({"GENERAL_EXECUTION", "run.sh", "", "", "", ""});
+
+    // Tampered: signed, then changed.
+    CatalogItem tampered = SignedItem("NP-E2E-TAMPERED", {}, "tampered-ran");
+    {
+        const fs::path program = Work() / "programs" / "tampered-ran" / "run.sh";
+        const std::string changed = ReadText(program) + "echo changed >/dev/null\n";
+        ServePackage("tampered-ran.zip",
+                     MakeZip({{.name = "run.sh", .data = changed, .unix_mode = 0100755},
+                              {.name = "run.sh.p7s", .data = ReadText(program.string() + ".p7s")}}));
+    }
+
+    // Escaping: a signed program outside the item's folder, named through "..", and by absolute path.
+    const fs::path outside = Work() / "outside" / "run.sh";
+    WriteText(outside, SetupProgram("escape-ran"), fs::perms(0755));
+    Keys().Sign(outside);
+    CatalogItem climbing = SignedItem("NP-E2E-CLIMB", {}, "climb-own");
+    climbing.commands = {{"GENERAL_EXECUTION", "../../../../../outside/run.sh", "", "", "", ""}};
+    CatalogItem absolute = SignedItem("NP-E2E-ABSOLUTE", {}, "absolute-own");
+    absolute.commands = {{"GENERAL_EXECUTION", outside.string(), "", "", "", ""}};
+
+    ServeCatalog({unsigned_item, tampered, climbing, absolute});
+    StartService();
+    RunRoadExpectingNoEscape();
+    EXPECT_EQ(MarkedNames(), std::set<std::string>{}) << outputs_;
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
+}
+
+TEST_F(HostileCatalogTest, CommandArgumentsReachTheProgramAsTheyStand) {
+    CatalogItem item = SignedItem("NP-E2E-ARGS");
+    const std::string marker = (Markers() / "shell-ran").string();
+    item.commands = {
+        {"GENERAL_EXECUTION", "run.sh", "a|b", "x;touch '" + marker + "'", "$(id)", "`id` & <in"}};
+    ServeCatalog({item});
+    StartService();
+    RunRoadExpectingNoEscape();
+    ExpectHistoryMatchesRuns();
+    ASSERT_EQ(MarkerRuns("NP-E2E-ARGS").size(), 1u) << outputs_;
+    const std::string line = MarkerRuns("NP-E2E-ARGS")[0];
+    EXPECT_NE(line.find("a|b"), std::string::npos) << line;
+    EXPECT_NE(line.find("$(id)"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(HostileCatalogTest, MarkupInEveryTextFieldKeepsTheDocumentsReadable) {
+    const std::string nasty = "A < B & C > D \"q\" 'a' ]]> &amp; <!-- x";
+    CatalogItem item = SignedItem("NP-E2E-MARKUP");
+    item.name = "Name " + nasty;
+    item.desc = "Desc " + nasty;
+    item.version = "1.0 " + nasty;
+    item.bulletin_date = "2009 " + nasty;
+    CatalogItem long_texts = SignedItem("NP-E2E-LONG");
+    long_texts.name = std::string(100 * 1024, 'n');
+    long_texts.desc = std::string(50 * 1024, '<') + std::string(50 * 1024, '&');
+    ServeCatalog({item, long_texts});
+    StartService();
+    RunRoadExpectingNoEscape();
+    ExpectHistoryMatchesRuns();
+    const std::vector<std::string> names =
+        ElementTexts(MachineUnderTest().ProductFolder() / "UpdateHistory.xml", "NAME");
+    ASSERT_FALSE(names.empty()) << outputs_;
+    EXPECT_EQ(names[0], "&amp;" == nasty ? "" : "Name " + EscapeXml(nasty)) << "texts are stored escaped";
+}
+
+TEST_F(HostileCatalogTest, AnItemWithThirtyOneCommandsNeverRunsMoreThanThirty) {
+    CatalogItem item = SignedItem("NP-E2E-31");
+    item.commands.clear();
+    for (int i = 1; i <= 31; ++i) {
+        item.commands.push_back({"GENERAL_EXECUTION", "run.sh", std::to_string(i), "", "", ""});
+    }
+    ServeCatalog({item});
+    StartService();
+    RunRoadExpectingNoEscape();
+    const size_t runs = MarkerRuns("NP-E2E-31").size();
+    EXPECT_TRUE(runs == 0 || runs == 30) << runs << "\n" << outputs_;
+    EXPECT_EQ(HistoryIds().size(), runs == 0 ? 0u : 1u);
+}
+
+TEST_F(HostileCatalogTest, ACatalogOfTwentyThousandItemsIsChecked) {
+    std::vector<CatalogItem> items;
+    items.reserve(20000);
+    for (int i = 0; i < 20000; ++i) {
+        CatalogItem item;
+        item.id = "NP-E2E-MANY-" + std::to_string(i);
+        item.name = "Item " + std::to_string(i);
+        item.download_url = "{{BASE_URL}}/packages/none.zip";
+        item.commands.push_back({"GENERAL_EXECUTION", "run.sh", "", "", "", ""});
+        items.push_back(item);
+    }
+    ServeCatalog(items);
+    StartService();
+    const Snapshot before = OutsideSnapshot();
+    const RunResult result = Patchwell({"check"});
+    ExpectCleanEnd(result, "check");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ElementTexts(MachineUnderTest().ProductFolder() / "SearchedCatalog.xml", "ID").size(), 20000u);
+    EXPECT_EQ(Differences(before, OutsideSnapshot()), std::vector<std::string>{});
+}
+
+struct ServiceFault {
+    const char* label;
+    std::vector<std::string> switches;
+};
+
+class ServiceFaultTest : public HostileCatalogTest, public ::testing::WithParamInterface<int> {};
+
+std::vector<ServiceFault> ServiceFaults() {
+    return {
+        {"SOAP fault", {"--fault-code", "SOAP-ENV:Server"}},
+        {"HTTP 500 page", {"--http-500"}},
+        {"garbage integers", {"--bad-integer"}},
+        {"connection reset mid-body", {"--drop-mid-body"}},
+        {"stalling answers", {"--delay-ms", "1500"}},
+    };
+}
+
+TEST_P(ServiceFaultTest, EveryStepEndsCleanlyAndSaysWhatFailed) {
+    const ServiceFault fault = ServiceFaults()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(fault.label);
+    ServeCatalog({SignedItem("NP-E2E-FAULT")});
+    StartService(fault.switches);
+    RunRoadExpectingNoEscape();
+    ExpectHistoryMatchesRuns();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServiceFaultTest,
+                         ::testing::Range(0, static_cast<int>(ServiceFaults().size())));
+
+TEST_F(HostileCatalogTest, NoServiceIsOneClearFailure) {
+    ServeCatalog({SignedItem("NP-E2E-NONE")});
+    StartService();
+    const std::string endpoint_base = BaseUrl();
+    StopService();
+    const RunResult result = RunProgram({PATCHWELL_PROGRAM, "--root", MachineUnderTest().root.string(), "--endpoint",
+                                  endpoint_base + "/tavwebservice/tavwebservice.asmx", "check"},
+                                 Logs());
+    ExpectCleanEnd(result, "check");
+    EXPECT_EQ(result.status, 1) << result.out;
+}
+
+}  // namespace
+}  // namespace e2e
