@@ -135,6 +135,12 @@ TEST(ScannerTest, EveryDriverGivesTheTableResultAndTrace) {
         EXPECT_EQ(ScanBuffer(c.input.data(), c.input.size(), memory.getHandlerTable()), c.result);
         EXPECT_EQ(memory.trace(), c.trace);
 
+        RecordingHandler inPlace;
+        EXPECT_EQ(
+            ScanBuffer(c.input.data(), c.input.size(), inPlace.getHandlerTable(), TextHandover::InPlace),
+            c.result);
+        EXPECT_EQ(inPlace.trace(), c.trace);
+
         RecordingHandler stream;
         EXPECT_EQ(ScanThroughFile(folder, c.input, stream.getHandlerTable()), c.result);
         EXPECT_EQ(stream.trace(), c.trace);

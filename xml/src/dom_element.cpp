@@ -182,9 +182,10 @@ int QXElement::AppendContent(const char* bytes, size_t length) {
     }
     try {
         if (!content_) {
-            content_.emplace();
+            content_.emplace(bytes, length);
+        } else {
+            content_->append(bytes, length);
         }
-        content_->append(bytes, length);
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -94,7 +94,11 @@ void QXParser::RestoreHeldSpace() {
 }
 
 int QXParser::load(const char* text) {
-    return RunParse([text](const QXHandlerTable* table) { return ScanBuffer(text, 0, table); });
+    return RunParse([this, text](const QXHandlerTable* table) {
+        // The parser's own handling never writes into the text; a callback or derived class might.
+        const TextHandover handover = m_holdLeadingSpace ? TextHandover::InPlace : TextHandover::Copied;
+        return ScanBuffer(text, 0, table, handover);
+    });
 }
 
 int QXParser::loadFile(FILE* stream) {
@@ -233,19 +237,21 @@ int QXParser::characters(char* buffer, int start, int length) {
     const char* text = buffer + start;
     const char* end = text + length;
     while (text < end) {
-        const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
-        const char* pieceEnd = nul == nullptr ? end : nul;
-        const char* kept = text;
         if (hold && m_pCurrent->getContent() == nullptr) {
-            while (kept < pieceEnd && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
+            const char* kept = text;
+            while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
                 ++kept;
             }
             if (kept > text) {
                 m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
+                text = kept;
+                continue;
             }
         }
-        if (pieceEnd > kept) {
-            m_pCurrent->AppendContent(kept, static_cast<size_t>(pieceEnd - kept));
+        const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
+        const char* pieceEnd = nul == nullptr ? end : nul;
+        if (pieceEnd > text) {
+            m_pCurrent->AppendContent(text, static_cast<size_t>(pieceEnd - text));
         }
         text = pieceEnd + (nul == nullptr ? 0 : 1);
     }

@@ -83,8 +83,13 @@ private:
 ScanMachine* AcquireScanner();
 void ReleaseScanner(ScanMachine* machine);
 
+// How runs of a text in memory reach the handler's characters: copied into a writable buffer, or in
+// place for a handler that never writes into what it is given.
+enum class TextHandover { Copied, InPlace };
+
 // Parses `length` bytes of `text` (0: up to its terminator) and delivers the events through `handler`.
 // 0 when the whole input was accepted, -1 otherwise (also for a missing text or table).
-int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler);
+int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler,
+               TextHandover handover = TextHandover::Copied);
 // Parses an open stream to its end; the stream is closed in every case. 0 or -1 as ScanBuffer.
 int ScanFile(FILE* stream, const QXHandlerTable* handler);

@@ -60,6 +60,12 @@ private:
                     less == nullptr ? size : static_cast<size_t>(static_cast<const char*>(less) - data);
                 DeliverRun(data + at, end - at, writable != nullptr ? writable + at : nullptr);
                 at = end;
+                if (at < size) {
+                    // The "<" itself only opens a tag, as the table's transition for it does.
+                    machine.SetState(ScanState::ContentTagOpen);
+                    ++at;
+                    continue;
+                }
             } else if (state == ScanState::StartTagName || state == ScanState::EndTagName) {
                 const size_t end = at + TagNameRunLength(data + at, size - at);
                 if (m_context.tagName.AppendRun(data + at, end - at) < 0) {
@@ -103,7 +109,7 @@ private:
 
 }  // namespace
 
-int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler) {
+int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler, TextHandover handover) {
     if (text == nullptr || handler == nullptr) {
         return -1;
     }
@@ -112,7 +118,13 @@ int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler) {
     }
     try {
         ScanSession session(*handler);
-        if (!session.Ready() || session.Feed(text, length) < 0) {
+        if (!session.Ready()) {
+            return -1;
+        }
+        // In place, the handler is trusted to leave the text as it is.
+        const int fed = handover == TextHandover::InPlace ? session.Feed(const_cast<char*>(text), length)
+                                                          : session.Feed(text, length);
+        if (fed < 0) {
             return -1;
         }
         return session.Finish();
