@@ -13,6 +13,7 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/download/downloaded_catalog.h"
+#include "engine/download/package_files.h"
 #include "engine/download/package_name.h"
 #include "engine/install/install_report.h"
 #include "engine/install/install_session.h"
@@ -265,6 +266,14 @@ int DeleteGarbageItemFile(const MXSortedPtrList& items, GarbageMode mode, const 
     }
     SweepFolder(items, mode, fs::path(folder));
     return 1;
+}
+
+void DeletePackageFiles(const std::string& name, const std::string& extension) {
+    ::DeletePackageFiles(name, extension, DeletionLog::kAgent);
+}
+
+int DeleteArchiveFile(const std::string& root, const std::string& target) {
+    return ::DeleteArchiveFile(root, target, DeletionLog::kAgent);
 }
 
 int IsPathOfListedItem(const MXSortedPtrList& items, std::string_view path) {

@@ -74,6 +74,12 @@ enum class GarbageMode {
 // or "Archives"); links are removed, never followed. 1, or 0 for an empty or other folder.
 int DeleteGarbageItemFile(const MXSortedPtrList& items, GarbageMode mode, const std::string& folder);
 
+// Deletes "Downloads/<name><extension>" and the files of "Archives/<name>", logging each.
+void DeletePackageFiles(const std::string& name, const std::string& extension);
+// Deletes the files directly in `target` and then `target`, walking the tree below `root`, logging each.
+// 1, or 0 for an empty text or a missing root.
+int DeleteArchiveFile(const std::string& root, const std::string& target);
+
 // 1 when some listed item's download path or archive folder equals `path`, else 0.
 int IsPathOfListedItem(const MXSortedPtrList& items, std::string_view path);
 

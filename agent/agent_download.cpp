@@ -10,7 +10,6 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/download/download_url.h"
-#include "engine/download/package_files.h"
 #include "engine/settings/product_settings.h"
 #include "platform/disk_space.h"
 
@@ -107,7 +106,7 @@ ItemEnd DownloadItem(UpdateItem& item, const DownloadPassSteps& steps,
                 item.archive_folder = (ArchivesFolder() / package.name).string();
                 return ItemEnd::kDone;
             }
-            DeletePackageFiles(package.name, package.extension, DeletionLog::kAgent);
+            DeletePackageFiles(package.name, package.extension);
             DebugLog(last ? "[Failed] ID(%s) URL(%s). Err(fail to UnCompress)."
                           : "[Failed] ID(%s) URL(%s). Err(fail to UnCompress). Retry....",
                      id, url);
@@ -168,7 +167,7 @@ DownloadPassResult DownloadPass(DownloadPassContext& context) {
             }
             if (drop) {
                 if (const std::optional<PackageName> package = PackageNameFromUrl(item->downloadurl)) {
-                    DeletePackageFiles(package->name, package->extension, DeletionLog::kAgent);
+                    DeletePackageFiles(package->name, package->extension);
                 }
                 items.Remove(item);
             }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "agent/agent_catalog.h"
 #include "engine/common/text_conversion.h"
-#include "engine/download/package_files.h"
 #include "engine/install/setup_actions.h"
 #include "engine/settings/registry.h"
 
@@ -32,7 +32,7 @@ AgentInstaller::AgentInstaller(AgentInstallEnvironment environment) {
     session.delete_package_files = [](std::string_view item_id) {
         // The package of a queued item is named after its ID.
         for (const char* extension : {".zip", ".cab"}) {
-            DeletePackageFiles(std::string(item_id), extension, DeletionLog::kAgent);
+            DeletePackageFiles(std::string(item_id), extension);
         }
     };
     std::function<void(const std::string&)> send = std::move(environment.send_report);

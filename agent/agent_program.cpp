@@ -16,6 +16,7 @@
 #include "agent/hidden_window.h"
 #include "agent/instance_lock.h"
 #include "agent/main_thread.h"
+#include "agent/pass_chain.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/win32_error.h"
@@ -75,8 +76,9 @@ void RunWorkers(bool test_mode, const AgentCommandLine& options, HiddenWindow& w
         return;
     }
     const CTAVMainThread::Context context{&waiter, [&window] { window.PostQuitMessage(); }};
-    auto main_thread = test_mode ? std::make_unique<CTAVMainThread>(context, "1", options.wait, options.url)
-                                 : std::make_unique<CTAVMainThread>(context);
+    auto main_thread = test_mode ? std::make_unique<CTAVPassChainThread>(context, PassChainSteps{}, "1",
+                                                                         options.wait, options.url)
+                                 : std::make_unique<CTAVPassChainThread>(context, PassChainSteps{});
     if (main_thread->Start() == 0) {
         DebugLogW("Fail to CreateThread(MainThread).  %s", FormatWin32Error(kNotEnoughMemory).c_str());
         main_thread.reset();

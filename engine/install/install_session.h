@@ -29,8 +29,8 @@ struct QueuedCommandEvent {
 };
 
 // Whose queue runner a session is. The agent's form walks the downloaded items (not the selected ones),
-// groups only automatic items, writes the agent's log lines, records history only for listed items and
-// keeps no pending record of its own.
+// groups only automatic items, writes the agent's log lines, records history only for listed items,
+// keeps no pending record of its own and deletes a value whose first command cannot be taken out.
 enum class RunnerForm { kClient, kAgent };
 
 // What one step of the runner leads to.
@@ -91,9 +91,11 @@ public:
     int SetSerializedItems(UpdateItem& item, const std::vector<UpdateCommand>& commands, int count);
     // The number of values in the "Serialized" key; 0 when it cannot be opened.
     int CountQueuedValues() const;
-    // The next item of the walk, marked visited; null at the end of the list.
+    // The next item of the walk (the agent's: the next downloaded one), marked visited; null at the end
+    // of the list.
     UpdateItem* NextQueueCandidate();
-    // The first selected item after `item`, marked visited; null when none or `item` is not listed.
+    // The first selected (agent: downloaded) item after `item`, marked visited; null when none or `item`
+    // is not listed.
     UpdateItem* GetNextSelectedItem(const UpdateItem* item);
 
     // The item walk begins again at the head; the running number of value names goes on.

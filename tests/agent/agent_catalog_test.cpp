@@ -22,19 +22,19 @@ using namespace agent;
 
 namespace {
 
-struct ItemSpec {
+struct ItemFields {
     const char* id;
     const char* kind;
     const char* autoinstall;
     const char* independent;
 };
 
-std::unique_ptr<UpdateItem> MakeItem(const ItemSpec& spec) {
+std::unique_ptr<UpdateItem> MakeItem(const ItemFields& fields) {
     auto item = std::make_unique<UpdateItem>();
-    item->id = spec.id;
-    item->kind = spec.kind;
-    item->autoinstall = spec.autoinstall;
-    item->independentinstall = spec.independent;
+    item->id = fields.id;
+    item->kind = fields.kind;
+    item->autoinstall = fields.autoinstall;
+    item->independentinstall = fields.independent;
     return item;
 }
 
@@ -69,7 +69,7 @@ protected:
 
 struct ArrangeCase {
     const char* name;
-    std::vector<ItemSpec> arrivals;
+    std::vector<ItemFields> arrivals;
     const char* expected;
 };
 
@@ -91,8 +91,8 @@ TEST_F(AgentCatalogTest, ArrangeItemGivesTheInstallOrder) {
     for (const ArrangeCase& test : cases) {
         SCOPED_TRACE(test.name);
         items_.DeleteAll();
-        for (const ItemSpec& spec : test.arrivals) {
-            items_.Insert(MakeItem(spec));
+        for (const ItemFields& fields : test.arrivals) {
+            items_.Insert(MakeItem(fields));
         }
         const platform::LogCapture capture = platform::LogSink::CaptureForTesting();
         ArrangeItem(client_, items_);
@@ -152,10 +152,10 @@ TEST_F(AgentCatalogTest, DownloadedItemsRoundTripAndLeaveByUnescapedId) {
     ResetDownloadedCatalog();
     EXPECT_FALSE(fs::exists(DownloadedCatalogPath()));  // nothing to reset: nothing written
 
-    for (const ItemSpec& spec :
-         {ItemSpec{"x<1>", "5", "1", "0"}, ItemSpec{"y", "15", "1", "0"}, ItemSpec{"z", "25", "1", "0"}}) {
-        auto item = MakeItem(spec);
-        item->downloaded = spec.id[0] != 'z' ? 1 : 0;
+    for (const ItemFields& fields : {ItemFields{"x<1>", "5", "1", "0"}, ItemFields{"y", "15", "1", "0"},
+                                     ItemFields{"z", "25", "1", "0"}}) {
+        auto item = MakeItem(fields);
+        item->downloaded = fields.id[0] != 'z' ? 1 : 0;
         items_.Insert(std::move(item));
     }
     DownloadedCatalogxml(items_);

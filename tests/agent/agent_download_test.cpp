@@ -22,6 +22,8 @@
 #include "platform/log_sink.h"
 #include "platform/registry_store.h"
 #include "tests/engine/common/test_machine_root.h"
+// The loopback HTTP server of the download tests.
+#include "tests/engine/download/download_test_helpers.cpp"
 
 namespace fs = std::filesystem;
 using namespace agent;
@@ -271,6 +273,44 @@ TEST_F(DownloadPassTest, TheEndOfTheSessionStopsThePassAndRecordsNothing) {
     EXPECT_EQ(ReadFile(DownloadedCatalogPath()), earlier);
     EXPECT_TRUE(fs::exists(DownloadsFolder() / "second.zip"));  // kept for a later resume
     EXPECT_EQ(tray_exits_, 0);
+}
+
+// The end of the session stops the agent's download between blocks; the partial file is resumed later.
+TEST(AgentDownloadUrlToFile, TheEndOfTheSessionLeavesThePartForTheNextRun) {
+    TestMachineRoot root;
+    fs::create_directories(DownloadsFolder());
+    // Loopback never goes through a proxy of the environment.
+    setenv("no_proxy", "127.0.0.1", 1);
+    TestHttpServer server;
+    const std::string body = PatternBytes(200000);
+    server.SetFile("/PKG1.zip", body);
+    ServerFaults stall;
+    stall.stallAt = 50000;
+    server.SetFaults(stall);
+
+    PackageName package;
+    std::uint64_t size = 0;
+    const fs::path part = DownloadsFolder() / "PKG1.zip";
+    // The session ends once the first 50000 bytes are on disk and the server holds back the rest.
+    const auto session_ended = [&server, &part] {
+        std::error_code error;
+        return server.Stalled() && fs::file_size(part, error) == 50000;
+    };
+    EXPECT_EQ(DownloadUrlToFile(server.Url("/PKG1.zip"), package, size, session_ended), 0);
+    const std::string kept = ReadWholeFile(part.string());
+    EXPECT_EQ(kept, body.substr(0, 50000));
+
+    server.SetFaults(ServerFaults{});
+    server.ReleaseStall();
+    EXPECT_EQ(DownloadUrlToFile(server.Url("/PKG1.zip"), package, size, [] { return false; }), 1);
+    EXPECT_EQ(package.FileName(), "PKG1.zip");
+    EXPECT_EQ(size, body.size());
+    EXPECT_EQ(ReadWholeFile(part.string()), body);
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().Header("Range"), "bytes=" + std::to_string(kept.size()) + "-");
+    EXPECT_EQ(requests.back().Header("User-Agent"), "TAVBackGround");
+    unsetenv("no_proxy");
 }
 
 }  // namespace

@@ -193,6 +193,9 @@ TEST_F(AgentInstallTest, AGroupRunsUntilAnIndependentOrManualItem) {
     EXPECT_EQ(RunPass(*installer), InstallNext::kFinishPass);
     EXPECT_EQ(ran_, (std::vector<std::string>{"P:GENERAL_EXECUTION", "Q:GENERAL_EXECUTION"}));
     EXPECT_EQ(QueueNames(), std::vector<std::string>{"002_R"});
+    const platform::LogCapture capture = platform::LogSink::CaptureForTesting();
+    EXPECT_EQ(agent::CountSerializedValues(), 1);
+    EXPECT_NE(capture.Text().find("] QueryKey : Values(1) MaxValueData("), std::string::npos);
 }
 
 TEST_F(AgentInstallTest, FinishingAnItemRemovesItsTraces) {
