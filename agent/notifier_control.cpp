@@ -116,9 +116,9 @@ std::string NotifierCommandLine(int kind, int number) {
     return line;
 }
 
-int StartInUserSession(const DetachedStart& start) {
+int StartInUserSession(const platform::DetachedStart& start) {
     if (::geteuid() != 0) {
-        return StartDetached(start);
+        return platform::StartDetached(start);
     }
     const std::optional<GraphicalSession> session = FindActiveGraphicalSession(LoginRecordFolder());
     if (!session) {
@@ -127,10 +127,10 @@ int StartInUserSession(const DetachedStart& start) {
     if (session->uid == 0) {
         return EPERM;
     }
-    DetachedStart as_user = start;
+    platform::DetachedStart as_user = start;
     as_user.environment = SessionEnvironment(*session);
-    as_user.user = RunAsUser{session->uid, session->gid, session->user};
-    return StartDetached(as_user);
+    as_user.user = platform::RunAsUser{session->uid, session->gid, session->user};
+    return platform::StartDetached(as_user);
 }
 
 int RunTrayApplication(int kind, std::string_view path, int number) {
@@ -145,7 +145,7 @@ int RunTrayApplication(int kind, std::string_view path, int number, const TraySt
     }
     const std::string command_line = NotifierCommandLine(kind, number);
     DebugLogW("[RunTrayApplication] CreateProcess..  CommandLing(%s)", command_line.c_str());
-    DetachedStart start;
+    platform::DetachedStart start;
     start.program = found.program;
     start.arguments = SplitAtBlanks(command_line);
     start.working_folder = found.program.parent_path();

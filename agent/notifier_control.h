@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/detached_spawn.h"
+#include "platform/detached_spawn.h"
 
 // What the agent tells the user through the tray notifier.
 enum NotifyKind {
@@ -25,12 +25,12 @@ const char* KindKeyword(int kind);
 std::string NotifierCommandLine(int kind, int number);
 
 // Starts a program for RunTrayApplication; 0 or an errno value.
-using TrayStarter = std::function<int(const DetachedStart&)>;
+using TrayStarter = std::function<int(const platform::DetachedStart&)>;
 
 // The production starter. As root: in the active graphical session, as that session's user, with a clean
 // environment; never as root there, and not at all without such a session (ESRCH). Otherwise: directly,
 // with the caller's environment.
-int StartInUserSession(const DetachedStart& start);
+int StartInUserSession(const platform::DetachedStart& start);
 
 // Starts the notifier program `path` with the command line of `kind` and `number`, its folder as the
 // working folder, and does not wait for it. A path ending in ".exe" that does not exist is tried without

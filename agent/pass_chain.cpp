@@ -1,11 +1,13 @@
 #include "agent/pass_chain.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "agent/agent_log.h"
 #include "agent/process_list.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
+#include "engine/download/package_name.h"
 #include "engine/install/install_report.h"
 #include "engine/selfupdate/self_update_list.h"
 #include "engine/selfupdate/self_update_version.h"
@@ -144,6 +146,7 @@ bool CTAVPassChainThread::ClientStillAbsent(const char* pass_tag) {
 }
 
 void CTAVPassChainThread::Notify(int kind, int number) {
+    DebugLog("[PassChain:notice] %s", NotifierCommandLine(kind, number).c_str());
     const std::string path = ProductPath(kNotifierProgram).string();
     if (steps_.tray_starter) {
         RunTrayApplication(kind, path, number, steps_.tray_starter);
@@ -225,9 +228,15 @@ CTAVPassChainThread::Handover CTAVPassChainThread::StartPass() {
 CTAVPassChainThread::Handover CTAVPassChainThread::StartSelfUpdatePass(const SelfUpdateEntry& entry) {
     DebugLog("%s", "[sfBP_Start] Update(TAV2.0)를 실행합니다.");
     SelfUpdateRun run;
-    const SelfUpdateOutcome outcome = steps_.start_self_update
-                                          ? steps_.start_self_update(entry, run)
-                                          : StartSelfUpdate(entry, SelfUpdateOptions{}, run);
+    SelfUpdateOutcome outcome;
+    if (steps_.start_self_update) {
+        outcome = steps_.start_self_update(entry, run);
+    } else {
+        // The download stops at the end of the session; its partial file stays for a later run.
+        SelfUpdateOptions options;
+        options.fetch.stop = [this] { return Waiter().EndSessionSet(); };
+        outcome = StartSelfUpdate(entry, options, run);
+    }
     switch (outcome) {
         case SelfUpdateOutcome::kUnpackFailed:
             DebugLog("%s", "[sfBP_Start] Update(TAV2.0)가 실패했습니다. 프로그램을 종료합니다.");
@@ -350,6 +359,10 @@ CTAVPassChainThread::Handover CTAVPassChainThread::InquiryPass() {
 }
 
 CTAVPassChainThread::Handover CTAVPassChainThread::DownloadPassStep() {
+    // A fresh product folder has neither: the downloads and unpacking need both.
+    std::error_code error;
+    std::filesystem::create_directories(DownloadsFolder(), error);
+    std::filesystem::create_directories(ArchivesFolder(), error);
     agent::DownloadPassContext context;
     context.items = &items_;
     context.end_session = [this] { return Waiter().EndSessionSet(); };

@@ -97,7 +97,9 @@ std::string BuiltInEndpoint(const ServiceSettings& settings, bool with_port) {
         return *url;
     }
     std::string url = "http://" + settings.host;
-    if (with_port) {
+    if (settings.port) {
+        url += ":" + std::to_string(*settings.port);
+    } else if (with_port) {
         url += ":80";
     }
     url += kServicePath;
@@ -119,6 +121,14 @@ ServiceSettings ReadServiceSettings() {
             settings.host = text;
         } else {
             DebugLog("[ServiceSettings] %s refused: %s", kServiceHostValue, text.c_str());
+        }
+    }
+    uint32_t port = 0;
+    if (registry.ReadDword(kServicePortValue, port)) {
+        if (port >= 1 && port <= 65535) {
+            settings.port = port;
+        } else {
+            DebugLog("[ServiceSettings] %s ignored: %u", kServicePortValue, port);
         }
     }
     ReadTimeout(registry, kServiceConnectTimeoutValue, settings.options.connect_timeout_seconds);

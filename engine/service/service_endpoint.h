@@ -9,14 +9,16 @@
 //
 // The built-in endpoint is "http://HOST:80/tavwebservice/tavwebservice.asmx" for the client and
 // "http://HOST/tavwebservice/tavwebservice.asmx" for the agent. HOST is the REG_SZ value "Service Host"
-// under the product key, kDefaultServiceHost when that value is absent or not a plain host name. A
-// process-wide override (the harness's --endpoint, the agent's test-mode URL) replaces the whole URL.
+// under the product key, kDefaultServiceHost when that value is absent or not a plain host name; the
+// REG_DWORD "Service Port" (1-65535), when set, is the port of both. A process-wide override (the
+// harness's --endpoint, the agent's test-mode URL) replaces the whole URL.
 
 inline constexpr std::string_view kServicePath = "/tavwebservice/tavwebservice.asmx";
 inline constexpr std::string_view kDefaultServiceHost = "tavwebservice.norvane.example";
 
 // Values under the product key.
 inline constexpr char kServiceHostValue[] = "Service Host";                       // REG_SZ
+inline constexpr char kServicePortValue[] = "Service Port";                       // REG_DWORD
 inline constexpr char kServiceConnectTimeoutValue[] = "Service Connect Timeout";  // REG_DWORD, seconds
 inline constexpr char kServiceIoTimeoutValue[] = "Service IO Timeout";            // REG_DWORD, seconds
 
@@ -35,6 +37,7 @@ inline constexpr uint32_t kMaxTimeoutSeconds = 3600;
 
 struct ServiceSettings {
     std::string host = std::string(kDefaultServiceHost);
+    std::optional<uint32_t> port;
     ServiceOptions options;
 };
 

@@ -47,6 +47,11 @@ struct ItemSpec {
     std::string msgkind = "20";
     // Index of a restart command among the commands; -1 for none.
     int reset_at = -1;
+    // The other commands.
+    std::string keyword = "GENERAL_EXECUTION";
+    std::string argument = "missing.exe";
+    // The argument in all five places (an empty one is stored as "(null)").
+    bool every_argument = false;
 };
 
 enum class Stamp { kAbsent, kZero, kYesterday, kToday };
@@ -77,8 +82,9 @@ struct ChainCase {
     bool inquiry_stamped = false;
     bool inquiry = false;
     bool self_update = false;
-    std::vector<std::string> ran = {};             // items whose commands ran, once per command
+    std::vector<std::string> ran = {};              // items whose commands ran, once per command
     std::vector<std::string> downloaded_left = {};  // DownloadedCatalog.xml at the end
+    std::string log_line = {};                      // a line the run writes
 };
 
 UpdateItem MakeItem(const ItemSpec& spec) {
@@ -93,8 +99,11 @@ UpdateItem MakeItem(const ItemSpec& spec) {
     item.filesize = "100";
     for (int index = 0; index < spec.commands; ++index) {
         UpdateCommand command;
-        command.command = index == spec.reset_at ? "RESET" : "GENERAL_EXECUTION";
-        command.args[0] = index == spec.reset_at ? "now" : "missing.exe";
+        command.command = index == spec.reset_at ? "RESET" : spec.keyword;
+        command.args[0] = index == spec.reset_at ? "now" : spec.argument;
+        if (spec.every_argument) {
+            command.args.fill(spec.argument);
+        }
         item.commands.push_back(command);
     }
     return item;
@@ -214,7 +223,7 @@ protected:
             const std::size_t call = client_calls_++;
             return call < answers.size() && answers[call];
         };
-        steps.tray_starter = [this](const DetachedStart& start) {
+        steps.tray_starter = [this](const platform::DetachedStart& start) {
             std::string notice;
             for (const std::string& argument : start.arguments) {
                 notice += (notice.empty() ? "" : " ") + argument;
@@ -313,112 +322,157 @@ const ItemSpec kIndependent{"I", true};
 
 std::vector<ChainCase> Scenarios() {
     const std::vector<std::string> kInstalled = {"DOWNLOAD", "INSTALLATION", "INSTALLATIONCOMPLETE"};
+    const std::vector<std::string> kNotified = {"DOWNLOAD", "NEWUPDATE 20"};
+    const std::string kFullRun = "0,1,2,3,4,5,6,9,10";
+    const std::string kInquiryEnds = "0,1,2,10";
     return {
         {.name = "empty machine, every day: inquiry, download, queue, install",
-         .live_option = 100,
          .found = {kA, kB},
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A", "B"}},
         {.name = "Live Option absent behaves as 100",
          .live_option = std::nullopt,
          .found = {kA},
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A"}},
         {.name = "Live Option 150 behaves as 100",
          .live_option = 150,
          .found = {kA},
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
-         .inquiry_stamped = true},
-        {.name = "Live Option 200: download, then notify",
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A"}},
+        {.name = "Live Option 200: download, then notify; earlier downloads are not queued",
          .live_option = 200,
+         .downloaded = {kB},
          .found = {ItemSpec{"A", false, 1, true, "5", "12"}},
          .passes = "0,1,2,3,4,10",
          .notices = {"DOWNLOAD", "NEWUPDATE 12"},
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"A"}},
         {.name = "Live Option 300: notify only",
          .live_option = 300,
          .found = {ItemSpec{"A", false, 1, true, "5", "7"}},
-         .passes = "0,1,2,10",
+         .passes = kInquiryEnds,
          .notices = {"NEWUPDATE 7"},
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .log_line = "[sfBP_2] LiveOption(300). MSG(프로그램을 종료합니다.)"},
         {.name = "Live Option 400: no inquiry, Last Inquiry untouched",
          .live_option = 400,
          .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {}},
+         .passes = kInquiryEnds,
+         .log_line = "[sfBP_2] LiveOption(400). MSG(프로그램을 종료합니다.)"},
         {.name = "weekday code of today (UTC)",
          .live_option = 101,
          .found = {kA},
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A"}},
         {.name = "weekday code of another day",
          .live_option = 103,
          .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {},
-         .inquiry_stamped = true},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .log_line = "[sfBP_2] LiveOption(103). MSG(업데이트하는 날이 아닙니다. 프로그램을 종료합니다.)"},
         {.name = "local date already Tuesday, UTC still Monday",
          .live_option = 101,
          .found = {kA},
          .now = UtcSeconds(2026, 12, 21, 23, 30),
          .local_offset = 2 * 60 * 60,
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A"}},
+        {.name = "Tuesday's code while the local date is Tuesday and UTC Monday",
+         .live_option = 102,
+         .found = {kA},
+         .now = UtcSeconds(2026, 12, 21, 23, 30),
+         .local_offset = 2 * 60 * 60,
+         .passes = kInquiryEnds,
          .inquiry_stamped = true},
         {.name = "Last Inquiry absent",
          .last_inquiry = Stamp::kAbsent,
          .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {}},
+         .passes = kInquiryEnds,
+         .log_line = "[sfBP_2] LastInquiry() failed..  LiveOption(100). MSG(프로그램을 종료합니다.)"},
         {.name = "Last Inquiry 0",
          .last_inquiry = Stamp::kZero,
          .found = {kA},
-         .passes = "0,1,2,3,4,5,6,9,10",
+         .passes = kFullRun,
          .notices = kInstalled,
-         .inquiry_stamped = true},
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .ran = {"A"}},
         {.name = "Last Inquiry today",
          .last_inquiry = Stamp::kToday,
          .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {}},
+         .passes = kInquiryEnds,
+         .log_line = "[sfBP_2] LiveOption(100). MSG(이미 업데이트 조회를 했습니다. 프로그램을 종료합니다.)"},
         {.name = "test mode does not look at Last Inquiry",
          .test_mode = true,
          .last_inquiry = Stamp::kToday,
          .found = {kA},
-         .passes = "0,1,2,3,4,5,6,9,10",
-         .notices = kInstalled},
+         .passes = kFullRun,
+         .notices = kInstalled,
+         .inquiry = true,
+         .ran = {"A"}},
         {.name = "Last Automatic Update absent: notify",
          .last_automatic = Stamp::kAbsent,
          .found = {kA},
          .passes = "0,1,2,3,4,10",
-         .notices = {"DOWNLOAD", "NEWUPDATE 20"},
-         .inquiry_stamped = true},
+         .notices = kNotified,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"A"},
+         .log_line = "[sfBP_4] LastAutomaticUpdate() failed."},
         {.name = "Last Automatic Update today: notify",
          .last_automatic = Stamp::kToday,
          .found = {kA},
          .passes = "0,1,2,3,4,10",
-         .notices = {"DOWNLOAD", "NEWUPDATE 20"},
-         .inquiry_stamped = true},
-        {.name = "client running at start", .client_running = {true}, .passes = "0,10", .notices = {}},
+         .notices = kNotified,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"A"},
+         .log_line = "[sfBP_4] 이미 업데이트를 진행했습니다.."},
+        {.name = "client running at start",
+         .client_running = {true},
+         .passes = "0,10",
+         .log_line = "[sfBP_Start] 메인프로그램이 실행중입니다. 프로그램을 종료합니다."},
         {.name = "client started while Update Progress rose",
          .client_running = {false, true},
-         .passes = "0,10",
-         .notices = {}},
+         .passes = "0,10"},
         {.name = "client running before the inquiry",
          .client_running = {false, false, true},
          .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {}},
-        {.name = "licence not accepted", .eula = false, .passes = "0,10", .notices = {"EULACHECK 20"}},
+         .passes = kInquiryEnds,
+         .log_line = "[sfBP_2] 메인프로그램이 실행중입니다. 프로그램을 종료합니다."},
+        {.name = "client started before the downloads",
+         .client_running = {false, false, false, true},
+         .found = {kA},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .inquiry = true},
+        {.name = "licence not accepted",
+         .eula = false,
+         .passes = "0,10",
+         .notices = {"EULACHECK 20"},
+         .log_line = "[sfBP_Start] EULA에 동의하지 않았습니다. 프로그램을 종료합니다."},
         {.name = "version query failed keeps the queue",
          .queued = {kA},
          .version_query = 0,
          .passes = "0,10",
-         .notices = {},
          .update_progress = 2,
          .queue_left = {"000_A"}},
         {.name = "queue left over runs before the client update",
@@ -426,55 +480,76 @@ std::vector<ChainCase> Scenarios() {
          .queued = {kA},
          .self_update_offered = true,
          .passes = "0,6,9,10",
-         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"}},
+         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"},
+         .ran = {"A"}},
         {.name = "client update when nothing is queued",
          .self_update_offered = true,
          .passes = "0,10",
-         .notices = {}},
+         .self_update = true,
+         .log_line = "[sfBP_Start] Update(TAV2.0)를 실행합니다."},
         {.name = "client running when the left queue would resume",
+         .downloaded = {kA},
          .queued = {kA},
          .client_running = {false, true},
          .passes = "0,10",
-         .notices = {},
          .update_progress = 2,
-         .queue_left = {"000_A"}},
-        {.name = "independent downloaded item is installed alone",
-         .downloaded = {kIndependent, kA, kB},
-         .passes = "0,1,6,9,10",
-         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"}},
-        {.name = "downloaded group before the inquiry",
-         .downloaded = {kA, kB},
-         .passes = "0,1,6,9,10",
-         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"}},
-        {.name = "a downloaded item without commands does not block the inquiry",
-         .downloaded = {ItemSpec{"S", false, 0}},
-         .passes = "0,1,2,10",
-         .notices = {},
-         .inquiry_stamped = true},
-        {.name = "an independent item without commands does not block the inquiry",
-         .downloaded = {ItemSpec{"S", true, 0}},
-         .passes = "0,1,2,10",
-         .notices = {},
-         .inquiry_stamped = true},
-        {.name = "an item without commands after downloads: notify, no installation",
-         .found = {ItemSpec{"S", false, 0}},
-         .passes = "0,1,2,3,4,5,10",
-         .notices = {"DOWNLOAD", "NEWUPDATE 20"},
-         .inquiry_stamped = true},
-        {.name = "failed inquiry ends the run",
-         .catalog_query = 0,
-         .found = {kA},
-         .passes = "0,1,2,10",
-         .notices = {},
-         .inquiry_stamped = true},
-        {.name = "restart inside a group, then the rest of the group",
-         .downloaded = {ItemSpec{"X0", false, 3, true, "5", "20", 1}, ItemSpec{"X1"}, ItemSpec{"X2"}},
-         .queued = {ItemSpec{"X0", false, 3, true, "5", "20", 1}, ItemSpec{"X1"}, ItemSpec{"X2"}},
+         .queue_left = {"000_A"},
+         .downloaded_left = {"A"}},
+        {.name = "restart inside a group: the rest of the group, then the restart notice",
+         .downloaded = {ItemSpec{"X0", false, 3, true, "5", "20", 1}, ItemSpec{"X1"}},
+         .queued = {ItemSpec{"X0", false, 3, true, "5", "20", 1}, ItemSpec{"X1"}},
          .passes = "0,6,9,10",
          .notices = {"INSTALLATION", "RESET 1"},
          .update_progress = 2,
-         .queue_left = {"000_X0"}},
-        {.name = "no items found", .found = {}, .passes = "0,1,2,10", .notices = {}, .inquiry_stamped = true},
+         .queue_left = {"000_X0"},
+         .ran = {"X0", "X0", "X1"},
+         .downloaded_left = {"X0"}},
+        {.name = "independent downloaded item is installed alone",
+         .downloaded = {kIndependent, kA, kB},
+         .passes = "0,1,6,9,10",
+         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"},
+         .ran = {"I"},
+         .downloaded_left = {"A", "B"}},
+        {.name = "downloaded group before the inquiry",
+         .downloaded = {kA, kB},
+         .passes = "0,1,6,9,10",
+         .notices = {"INSTALLATION", "INSTALLATIONCOMPLETE"},
+         .ran = {"A", "B"},
+         .log_line = "[sfBP_1] Make UpdateItemList.. success.."},
+        {.name = "a downloaded item without commands does not block the inquiry",
+         .downloaded = {ItemSpec{"S", false, 0}},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"S"}},
+        {.name = "an independent item without commands does not block the inquiry",
+         .downloaded = {ItemSpec{"S", true, 0}},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"S"}},
+        {.name = "an item without commands after downloads: notify, no installation",
+         .found = {ItemSpec{"S", false, 0}},
+         .passes = "0,1,2,3,4,5,10",
+         .notices = kNotified,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"S"},
+         .log_line = "[sfBP_4] LiveOption(100). MSG(프로그램을 종료합니다.)"},
+        {.name = "a failed inquiry ends the run without downloads",
+         .downloaded = {ItemSpec{"S", false, 0}},
+         .catalog_query = 0,
+         .found = {kA},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .downloaded_left = {"S"}},
+        {.name = "no items found",
+         .found = {},
+         .passes = kInquiryEnds,
+         .inquiry_stamped = true,
+         .inquiry = true,
+         .log_line = "[sfBP_2] LiveOption(100). MSG(업데이트 항목이 없습니다. 프로그램을 종료합니다.)"},
     };
 }
 
@@ -497,7 +572,11 @@ TEST_F(PassChainTest, Scenarios) {
                 << "<?xml "
                    "version=\"1.0\"?>\n<SearchedCatalog><content><ID>OLD</ID></content></SearchedCatalog>\n";
         }
+        const platform::LogCapture capture = platform::LogSink::CaptureForTesting();
         RunChain(test);
+        if (!test.log_line.empty()) {
+            EXPECT_NE(capture.Text().find("] " + test.log_line + "\r\n"), std::string::npos) << test.log_line;
+        }
         EXPECT_EQ(PassesOf(trace_), test.passes);
         EXPECT_EQ(ran_, test.ran);
         EXPECT_EQ(self_updates_, test.self_update ? 1 : 0);
@@ -516,6 +595,137 @@ TEST_F(PassChainTest, Scenarios) {
             EXPECT_TRUE(downloads_.empty());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct InstallStepCase {
+    const char* name;
+    bool queue_emptied;  // the step finds its position past the last value
+    std::string passes;
+    std::vector<std::string> notices;
+    std::uint32_t update_progress;
+};
+
+TEST_F(PassChainTest, AnInstallStepThatCannotReadItsValue) {
+    const std::vector<InstallStepCase> cases = {
+        {"position past the last value: the run still finishes",
+         true,
+         "0,6,9,10",
+         {"INSTALLATION", "INSTALLATIONCOMPLETE"},
+         0},
+        {"the value at the position cannot be read: the chain ends", false, "0,6", {"INSTALLATION"}, 2},
+    };
+    for (const InstallStepCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestMachineRoot root;
+        SetUp();
+        notices_.clear();
+        const ChainCase chain{.name = test.name, .downloaded = {kA}, .queued = {kA}};
+        Seed(chain);
+        PassChainSteps steps = Steps(chain);
+        steps.install_step = [emptied = test.queue_emptied](agent::AgentInstaller&) {
+            if (emptied) {
+                CRegistry key;
+                key.Open(kSerializedKeyPath);
+                key.DeleteValue("000_A");
+            }
+            return agent::InstallNext::kChainEnds;
+        };
+        CTAVPassChainThread thread({&waiter_, [] {}}, std::move(steps));
+        ASSERT_EQ(thread.RunPassChain(), 0);
+        EXPECT_EQ(PassesOf(thread.Trace()), test.passes);
+        EXPECT_EQ(notices_, test.notices);
+        EXPECT_EQ(ReadUpdateProgress(), test.update_progress);
+    }
+}
+
+TEST_F(PassChainTest, TheEndOfSessionDuringADownloadEndsTheRunThroughTheFinalPass) {
+    const ChainCase chain{.name = "download stopped", .found = {kA, kB}};
+    Seed(chain);
+    end_session_on_download_ = true;
+    CTAVPassChainThread thread({&waiter_, [] {}}, Steps(chain));
+    ASSERT_EQ(thread.RunPassChain(), 0);
+    EXPECT_EQ(PassesOf(thread.Trace()), "0,1,2,3,10");
+    EXPECT_EQ(downloads_.size(), 1u);
+    EXPECT_EQ(notices_, std::vector<std::string>{"DOWNLOAD"});
+    EXPECT_EQ(ReadUpdateProgress(), 0u);
+    EXPECT_TRUE(DownloadedIds().empty());
+}
+
+struct SelfUpdateCase {
+    SelfUpdateOutcome outcome;
+    std::string line;  // empty: no failure line
+};
+
+TEST_F(PassChainTest, EveryClientUpdateOutcomeEndsTheRun) {
+    const std::vector<SelfUpdateCase> cases = {
+        {SelfUpdateOutcome::kStarted, ""},
+        {SelfUpdateOutcome::kDownloadFailed, ""},
+        {SelfUpdateOutcome::kUnpackFailed,
+         "[sfBP_Start] Update(TAV2.0)가 실패했습니다. 프로그램을 종료합니다."},
+        {SelfUpdateOutcome::kStartFailed, "Fail to ExecuteCommand: path("},
+    };
+    for (const SelfUpdateCase& test : cases) {
+        SCOPED_TRACE(test.line);
+        TestMachineRoot root;
+        SetUp();
+        notices_.clear();
+        const ChainCase chain{.name = "client update", .self_update_offered = true};
+        Seed(chain);
+        PassChainSteps steps = Steps(chain);
+        steps.start_self_update = [outcome = test.outcome](const SelfUpdateEntry&, SelfUpdateRun&) {
+            return outcome;
+        };
+        const platform::LogCapture capture = platform::LogSink::CaptureForTesting();
+        CTAVPassChainThread thread({&waiter_, [] {}}, std::move(steps));
+        ASSERT_EQ(thread.RunPassChain(), 0);
+        EXPECT_EQ(PassesOf(thread.Trace()), "0,10");
+        EXPECT_TRUE(notices_.empty());
+        EXPECT_EQ(ReadUpdateProgress(), 0u);
+        const std::string text = capture.Text();
+        for (const char* failure : {"Update(TAV2.0)가 실패했습니다", "Fail to ExecuteCommand"}) {
+            const bool expected = !test.line.empty() && test.line.find(failure) != std::string::npos;
+            EXPECT_EQ(text.find(failure) != std::string::npos, expected) << failure;
+        }
+        // The agent writes no "Self Update" value.
+        EXPECT_EQ(ReadDword(kSelfUpdateValue), std::nullopt);
+    }
+}
+
+// Runs the chain of `thread` on a thread with a 64 KB stack.
+void* RunChainOnSmallStack(void* thread) {
+    static_cast<CTAVPassChainThread*>(thread)->RunPassChain();
+    return nullptr;
+}
+
+TEST_F(PassChainTest, ThirtyItemsOfThirtyCommandsRunOnA64KbStack) {
+    ChainCase chain{.name = "large run", .test_mode = true};
+    std::vector<std::string> expected_ran;
+    for (int index = 0; index < 30; ++index) {
+        const std::string id = "ITEM" + std::to_string(index);
+        // Short commands, so that thirty fit one queue value.
+        chain.found.push_back(ItemSpec{id, false, 30, true, "5", "20", -1, "NOOP", "a", true});
+        expected_ran.insert(expected_ran.end(), 30, id);
+    }
+    Seed(chain);
+    CTAVPassChainThread thread({&waiter_, [] {}}, Steps(chain), "1", 0, "");
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t small;
+    ASSERT_EQ(pthread_create(&small, &attributes, RunChainOnSmallStack, &thread), 0);
+    pthread_join(small, nullptr);
+    pthread_attr_destroy(&attributes);
+
+    EXPECT_EQ(PassesOf(thread.Trace()), "0,1,2,3,4,5,6,9,10");
+    EXPECT_GT(thread.Trace().size(), 900u);
+    EXPECT_EQ(ran_, expected_ran);
+    EXPECT_TRUE(QueueNames().empty());
+    EXPECT_EQ(ReadUpdateProgress(), 0u);
 }
 
 }  // namespace

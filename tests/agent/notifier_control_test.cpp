@@ -60,8 +60,8 @@ protected:
 
 TEST_F(RunTrayApplicationTest, StartsTheProgramInItsFolderWithTheKeywordAsArguments) {
     const fs::path program = MakeProgram("TAVNotifier", fs::perms::owner_all);
-    std::optional<DetachedStart> started;
-    const TrayStarter starter = [&started](const DetachedStart& start) {
+    std::optional<platform::DetachedStart> started;
+    const TrayStarter starter = [&started](const platform::DetachedStart& start) {
         started = start;
         return 0;
     };
@@ -82,7 +82,7 @@ TEST_F(RunTrayApplicationTest, StartsTheProgramInItsFolderWithTheKeywordAsArgume
 TEST_F(RunTrayApplicationTest, ReportsWhyTheProgramCannotBeStarted) {
     MakeProgram("plain.txt", fs::perms::owner_read | fs::perms::owner_write);
     int calls = 0;
-    const TrayStarter refusing = [&calls](const DetachedStart&) {
+    const TrayStarter refusing = [&calls](const platform::DetachedStart&) {
         ++calls;
         return EACCES;
     };
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(UserSessionTest, NeverStartsAsRootAndNotWithoutASession) {
     const fs::path program = MakeProgram("TAVNotifier", fs::perms::owner_all);
-    DetachedStart start;
+    platform::DetachedStart start;
     start.program = program;
     EXPECT_EQ(StartInUserSession(start), ESRCH);
     WriteSession(LoginRecordFolder(), "c1", 0, "x11");

@@ -129,13 +129,19 @@ TEST(ServiceEndpointTest, SettingsComeFromTheProductKey) {
         std::string host;
         int connect_timeout;
         int io_timeout;
+        std::optional<uint32_t> port = std::nullopt;
     } cases[] = {
         {"no product key", std::nullopt, std::string(kDefaultServiceHost), 30, 120},
         {"no values", std::vector<StoredValue>{}, std::string(kDefaultServiceHost), 30, 120},
         {"all values",
          std::vector<StoredValue>{Sz(kServiceHostValue, u"update.example"),
-                                  Dword(kServiceConnectTimeoutValue, 5), Dword(kServiceIoTimeoutValue, 7)},
-         "update.example", 5, 7},
+                                  Dword(kServiceConnectTimeoutValue, 5), Dword(kServiceIoTimeoutValue, 7),
+                                  Dword(kServicePortValue, 8080)},
+         "update.example", 5, 7, 8080u},
+        {"ports outside 1-65535 are ignored", std::vector<StoredValue>{Dword(kServicePortValue, 65536)},
+         std::string(kDefaultServiceHost), 30, 120},
+        {"port 0 is ignored", std::vector<StoredValue>{Dword(kServicePortValue, 0)},
+         std::string(kDefaultServiceHost), 30, 120},
         {"refused host and out-of-range time-outs",
          std::vector<StoredValue>{Sz(kServiceHostValue, u"evil.example/x?"),
                                   Dword(kServiceConnectTimeoutValue, 0),
@@ -158,6 +164,7 @@ TEST(ServiceEndpointTest, SettingsComeFromTheProductKey) {
         EXPECT_EQ(settings.host, c.host);
         EXPECT_EQ(settings.options.connect_timeout_seconds, c.connect_timeout);
         EXPECT_EQ(settings.options.io_timeout_seconds, c.io_timeout);
+        EXPECT_EQ(settings.port, c.port);
     }
 }
 
@@ -183,6 +190,10 @@ TEST(ServiceEndpointTest, BuiltInEndpointsAndTheOverride) {
     ClearEndpointOverride();
     EXPECT_EQ(EndpointOverride(), std::nullopt);
     EXPECT_EQ(ClientEndpoint(settings), "http://update.example:80/tavwebservice/tavwebservice.asmx");
+
+    settings.port = 8443;
+    EXPECT_EQ(ClientEndpoint(settings), "http://update.example:8443/tavwebservice/tavwebservice.asmx");
+    EXPECT_EQ(AgentEndpoint(settings), "http://update.example:8443/tavwebservice/tavwebservice.asmx");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "agent/detached_spawn.h"
+#include "platform/detached_spawn.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -11,6 +11,8 @@
 #include <csignal>
 
 extern char** environ;
+
+namespace platform {
 
 namespace {
 
@@ -142,3 +144,5 @@ int StartDetached(const DetachedStart& start) {
     ::close(report[0]);
     return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // The user a program is started as.
 struct RunAsUser {
     uid_t uid = 0;
@@ -31,3 +33,5 @@ struct DetachedStart {
 // then the user's groups, group and user. 0 once the program was executed, else the errno value of the
 // step that failed.
 int StartDetached(const DetachedStart& start);
+
+}  // namespace platform
