@@ -69,7 +69,8 @@ CatalogItem RoadTest::SignedItem(const std::string& id, const std::vector<ZipEnt
                                  const std::string& marker) {
     const std::string name = marker.empty() ? id : marker;
     const fs::path program = Work() / "programs" / name / "run.sh";
-    WriteText(program, SetupProgram(name), fs::perms(0755));
+    // The short pause gives a kill a moment to fall while the program runs.
+    WriteText(program, SetupProgram(name) + "sleep 0.05\n", fs::perms(0755));
     Keys().Sign(program);
     std::vector<ZipEntry> entries = {{.name = "run.sh", .data = ReadText(program), .unix_mode = 0100755},
                                      {.name = "run.sh.p7s", .data = ReadText(program.string() + ".p7s")}};

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "qxxml/QXDom.h"
@@ -73,6 +74,11 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+    // PATCHWELL_E2E_KEEP=1 keeps the folders of a run for a look at what happened.
+    const char* keep = std::getenv("PATCHWELL_E2E_KEEP");
+    if (keep != nullptr && std::string_view(keep) == "1") {
+        return;
+    }
     std::error_code error;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(path_, error);
@@ -173,8 +179,18 @@ RunResult RunningProgram::Wait() {
 }
 
 RunResult RunningProgram::Kill() {
+    return KillWith(true);
+}
+
+RunResult RunningProgram::KillProgramOnly() {
+    return KillWith(false);
+}
+
+RunResult RunningProgram::KillWith(bool group) {
     if (!status_) {
-        kill(-pid_, SIGKILL);
+        if (group) {
+            kill(-pid_, SIGKILL);
+        }
         kill(pid_, SIGKILL);
         int wait_status = 0;
         waitpid(pid_, &wait_status, 0);
@@ -184,7 +200,7 @@ RunResult RunningProgram::Kill() {
 }
 
 RunResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder,
-              const ProgramEnvironment& environment) {
+                     const ProgramEnvironment& environment) {
     RunningProgram program(argv, folder, environment);
     return program.Wait();
 }
@@ -229,10 +245,10 @@ Signer::Signer(const fs::path& folder) : folder_(folder) {
 }
 
 void Signer::Sign(const fs::path& program) const {
-    const RunResult result =
-        Run({"/usr/bin/openssl", "cms", "-sign", "-binary", "-in", program.string(), "-signer",
-             cert_.string(), "-inkey", key_.string(), "-outform", "DER", "-out", program.string() + ".p7s"},
-            folder_);
+    const RunResult result = RunProgram(
+        {"/usr/bin/openssl", "cms", "-sign", "-binary", "-in", program.string(), "-signer", cert_.string(),
+         "-inkey", key_.string(), "-outform", "DER", "-out", program.string() + ".p7s"},
+        folder_);
     Require(result.status == 0, "openssl cms: " + result.err);
 }
 
@@ -267,9 +283,9 @@ DemoService::~DemoService() {
 
 Machine PrepareMachine(const fs::path& root, const fs::path& ca_certificate, const fs::path& work) {
     const RunResult result = RunProgram({FIRSTRUN_PROGRAM, "--root", root.string(), "--profile",
-                                  PATCHWELL_SOURCE_DIR "/resources/machine-profile.reg", "--tavdebug",
-                                  TAVDEBUG_PROGRAM, "--trust", ca_certificate.string()},
-                                 work);
+                                         PATCHWELL_SOURCE_DIR "/resources/machine-profile.reg", "--tavdebug",
+                                         TAVDEBUG_PROGRAM, "--trust", ca_certificate.string()},
+                                        work);
     Require(result.status == 0, "patchwell-firstrun: " + result.err);
     WriteText(root / "sys/class/dmi/id/product_name", "NV-E2E 1\n");
     WriteText(root / "sys/class/dmi/id/product_serial", "E2E0001\n");
@@ -343,7 +359,8 @@ std::vector<std::string> ElementTexts(const fs::path& path, const char* tag) {
     }
     QXNodeList* list = parser.getDocument()->getElementsByTagName(tag);
     for (unsigned long i = 0; list != nullptr && i < list->getLength(); ++i) {
-        const char* text = list->item(i)->getNodeValue();
+        const auto* element = dynamic_cast<QXElement*>(list->item(i));
+        const char* text = element != nullptr ? element->getContent() : nullptr;
         texts.emplace_back(text != nullptr ? text : "");
     }
     return texts;
@@ -447,6 +464,9 @@ std::string CatalogXml(const std::vector<CatalogItem>& items) {
         field("INDEPENDENTINSTALL", item.independent);
         field("DOWNLOADURL", item.download_url);
         field("FILESIZE", item.file_size);
+        field("CHKKIND", "FILE_PRESENCE");
+        field("CHKARG1", item.condition_file);
+        field("CHKARG2", "When is not");
         field("STATUS", "1");
         field("BULLETINEDATE", item.bulletin_date);
         field("OS", "0");

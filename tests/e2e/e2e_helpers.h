@@ -53,12 +53,15 @@ public:
     const fs::path& OutPath() const { return out_path_; }
     // Waits for the end (killing the program after a generous bound so a hang fails instead of blocking).
     RunResult Wait();
-    // SIGKILL, then waits.
+    // SIGKILL to the program and every process it started, then waits.
     RunResult Kill();
+    // SIGKILL to the program alone (what it started runs on), then waits.
+    RunResult KillProgramOnly();
     bool Exited();
 
 private:
     RunResult Collect(int wait_status);
+    RunResult KillWith(bool group);
 
     pid_t pid_ = -1;
     fs::path out_path_;
@@ -67,7 +70,7 @@ private:
 };
 
 RunResult RunProgram(const std::vector<std::string>& argv, const fs::path& folder,
-              const ProgramEnvironment& environment = {});
+                     const ProgramEnvironment& environment = {});
 
 std::string ReadText(const fs::path& path);
 void WriteText(const fs::path& path, const std::string& text, fs::perms perms = fs::perms(0644));
@@ -146,6 +149,8 @@ struct CatalogItem {
     std::string file_size = "1";
     std::string independent = "0";
     std::string bulletin_date = "2009-01-01";
+    // Holds while the file is absent.
+    std::string condition_file = "%CSIDL_PROGRAM_FILES%norvane\\E2E\\never-there.txt";
     std::vector<std::array<std::string, 6>> commands;
 };
 std::string CatalogXml(const std::vector<CatalogItem>& items);

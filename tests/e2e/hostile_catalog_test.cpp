@@ -11,47 +11,58 @@ namespace {
 class HostileCatalogTest : public RoadTest {
 protected:
     // check, download and install, each ending cleanly; the outside of the product folder unchanged.
-    void RunRoadExpectingNoEscape() {
+    // Returns the exit status of each step.
+    std::vector<int> RunRoadExpectingNoEscape() {
         const Snapshot before = OutsideSnapshot();
+        std::vector<int> statuses;
         for (const char* step : {"check", "download", "install"}) {
             const RunResult result = Patchwell({step});
             ExpectCleanEnd(result, step);
             outputs_ += result.out + result.err;
+            statuses.push_back(result.status);
         }
         EXPECT_EQ(Differences(before, OutsideSnapshot()), std::vector<std::string>{});
         ExpectDocumentsLoad();
+        return statuses;
     }
 
     std::string outputs_;
 };
 
+// Whether the item is installed: a refused entry may cost the whole package or only itself.
+enum class Installs { kNo, kYes, kEither };
+
 struct ArchiveCase {
     const char* label;
     std::vector<ZipEntry> extra;
-    bool installs;  // whether the item may be installed (its program is sound either way)
+    Installs installs;
 };
 
 class HostileArchiveTest : public HostileCatalogTest, public ::testing::WithParamInterface<int> {};
 
 std::vector<ArchiveCase> ArchiveCases() {
     return {
-        {"entry climbing out", {{.name = "../../../../../climbed.txt", .data = "x"}}, false},
-        {"backslash climbing out", {{.name = "..\\..\\..\\..\\..\\climbed.txt", .data = "x"}}, false},
-        {"absolute entry", {{.name = "/tmp/patchwell-e2e-absolute-entry.txt", .data = "x"}}, false},
+        {"entry climbing out", {{.name = "../../../../../climbed.txt", .data = "x"}}, Installs::kEither},
+        {"backslash climbing out",
+         {{.name = "..\\..\\..\\..\\..\\climbed.txt", .data = "x"}},
+         Installs::kEither},
+        {"absolute entry",
+         {{.name = "/tmp/patchwell-e2e-absolute-entry.txt", .data = "x"}},
+         Installs::kEither},
         {"symbolic link entry then a file through it",
          {{.name = "link", .data = "../../../../..", .unix_mode = 0120777},
           {.name = "link/through-link.txt", .data = "x"}},
-         false},
-        {"CRC flip", {{.name = "data.bin", .data = std::string(4096, 'd'), .flip_crc = true}}, false},
+         Installs::kEither},
+        {"CRC flip", {{.name = "data.bin", .data = std::string(4096, 'd'), .flip_crc = true}}, Installs::kNo},
         {"inflates past its declared size",
          {{.name = "zeros.bin", .data = std::string(32u << 20, '\0'), .deflate = true, .declared_size = 16}},
-         false},
+         Installs::kNo},
         {"declares more than the disk holds",
          {{.name = "big1.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u},
           {.name = "big2.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u},
           {.name = "big3.bin", .data = "tiny", .deflate = true, .declared_size = 0xFFFFFFF0u}},
-         false},
-        {"ordinary extra file", {{.name = "readme.txt", .data = "fine"}}, true},
+         Installs::kNo},
+        {"ordinary extra file", {{.name = "readme.txt", .data = "fine"}}, Installs::kYes},
     };
 }
 
@@ -63,11 +74,49 @@ TEST_P(HostileArchiveTest, NothingLeavesTheProductFolderAndHistoryHoldsWhatRan) 
     RunRoadExpectingNoEscape();
     EXPECT_FALSE(fs::exists("/tmp/patchwell-e2e-absolute-entry.txt"));
     ExpectHistoryMatchesRuns();
-    EXPECT_EQ(HistoryIds().size(), c.installs ? 1u : 0u) << outputs_;
+    if (c.installs != Installs::kEither) {
+        EXPECT_EQ(HistoryIds().size(), c.installs == Installs::kYes ? 1u : 0u) << outputs_;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
                          ::testing::Range(0, static_cast<int>(ArchiveCases().size())));
+
+TEST_F(HostileCatalogTest, CabinetEntriesThatClimbOutStayInTheirFolder) {
+    // gcab stores plain names; the climbing names are written over same-length placeholders.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"zzzzzzzzzzzzzzzclimbed-cab.txt", "../../../../../climbed-cab.txt"},
+        {"yyyyyyyyyyyyyyyclimbed-cab.txt", "..\\..\\..\\..\\..\\climbed-cab.txt"},
+    };
+    CatalogItem item = SignedItem("NP-E2E-CAB");
+    const fs::path sources = Work() / "cab sources";
+    const fs::path program = Work() / "programs" / "NP-E2E-CAB" / "run.sh";
+    fs::create_directories(sources);
+    fs::copy_file(program, sources / "run.sh");
+    fs::copy_file(program.string() + ".p7s", sources / "run.sh.p7s");
+    std::vector<std::string> argv = {"/usr/bin/gcab", "-c", (Work() / "NP-E2E-CAB.cab").string(),
+                                     (sources / "run.sh").string(), (sources / "run.sh.p7s").string()};
+    for (const auto& [placeholder, name] : names) {
+        WriteText(sources / placeholder, "climbed\n");
+        argv.push_back((sources / placeholder).string());
+    }
+    const RunResult made = RunProgram(argv, Logs());
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string cabinet = ReadText(Work() / "NP-E2E-CAB.cab");
+    for (const auto& [placeholder, name] : names) {
+        const size_t at = cabinet.find(placeholder);
+        ASSERT_NE(at, std::string::npos);
+        cabinet.replace(at, name.size(), name);
+    }
+    fs::remove(Work() / "NP-E2E-CAB.cab");
+    ServePackage("NP-E2E-CAB.cab", cabinet);
+    item.download_url = "{{BASE_URL}}/packages/NP-E2E-CAB.cab";
+    item.file_size = std::to_string(cabinet.size());
+    ServeCatalog({item});
+    StartService();
+    RunRoadExpectingNoEscape();
+    ExpectHistoryMatchesRuns();
+}
 
 TEST_F(HostileCatalogTest, IdsAndUrlNamesThatWouldLeaveTheirFolderInstallNothing) {
     std::vector<CatalogItem> items;
@@ -91,20 +140,30 @@ TEST_F(HostileCatalogTest, IdsAndUrlNamesThatWouldLeaveTheirFolderInstallNothing
     EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
 }
 
-TEST_F(HostileCatalogTest, BrokenDownloadsAreNotInstalled) {
+TEST_F(HostileCatalogTest, AMissingPackageIsDroppedAndTheOthersInstall) {
     CatalogItem missing = SignedItem("NP-E2E-404");
     missing.download_url = "{{BASE_URL}}/packages/no-such-package.zip";
+    ServeCatalog({missing, SignedItem("NP-E2E-GOOD")});
+    StartService();
+    const std::vector<int> statuses = RunRoadExpectingNoEscape();
+    EXPECT_EQ(statuses[1], 1) << "a dropped item is a failed download";
+    ExpectHistoryMatchesRuns();
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"NP-E2E-GOOD"}) << outputs_;
+}
+
+TEST_F(HostileCatalogTest, AShortBodyOrAPageAsAPackageInstallsNothing) {
     CatalogItem short_body = SignedItem("NP-E2E-SHORT");
     const std::string whole = ReadText(Data() / "packages" / "NP-E2E-SHORT.zip");
     ServePackage("NP-E2E-SHORT.zip", whole.substr(0, whole.size() / 2));
-    CatalogItem garbage = SignedItem("NP-E2E-GARBAGE");
-    ServePackage("NP-E2E-GARBAGE.zip", "<html><body>Not a package</body></html>");
-    CatalogItem good = SignedItem("NP-E2E-GOOD");
-    ServeCatalog({missing, short_body, garbage, good});
+    CatalogItem page = SignedItem("NP-E2E-PAGE");
+    ServePackage("NP-E2E-PAGE.zip", "<html><body>Not a package</body></html>");
+    ServeCatalog({short_body, page, SignedItem("NP-E2E-AFTER")});
     StartService();
-    RunRoadExpectingNoEscape();
-    ExpectHistoryMatchesRuns();
-    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"NP-E2E-GOOD"}) << outputs_;
+    const std::vector<int> statuses = RunRoadExpectingNoEscape();
+    EXPECT_EQ(statuses[1], 1);
+    // An unpack failure at the last attempt ends the run and empties both folders.
+    EXPECT_EQ(MarkedNames(), std::set<std::string>{}) << outputs_;
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
 }
 
 TEST_F(HostileCatalogTest, OnlySignedProgramsInsideTheirFolderStart) {
@@ -144,20 +203,31 @@ TEST_F(HostileCatalogTest, OnlySignedProgramsInsideTheirFolderStart) {
     EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
 }
 
-TEST_F(HostileCatalogTest, CommandArgumentsReachTheProgramAsTheyStand) {
+TEST_F(HostileCatalogTest, ShellTextInCommandArgumentsReachesTheProgramAsItStands) {
     CatalogItem item = SignedItem("NP-E2E-ARGS");
     const std::string marker = (Markers() / "shell-ran").string();
-    item.commands = {
-        {"GENERAL_EXECUTION", "run.sh", "a|b", "x;touch '" + marker + "'", "$(id)", "`id` & <in"}};
+    // The parameters are one command line, split into arguments without a shell.
+    const std::string parameters = "x;touch '" + marker + "' $(id) `id` & <in > out";
+    item.commands = {{"GENERAL_EXECUTION", "run.sh", parameters, "", "", ""}};
     ServeCatalog({item});
     StartService();
-    RunRoadExpectingNoEscape();
+    const std::vector<int> statuses = RunRoadExpectingNoEscape();
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0})) << outputs_;
     ExpectHistoryMatchesRuns();
     ASSERT_EQ(MarkerRuns("NP-E2E-ARGS").size(), 1u) << outputs_;
-    const std::string line = MarkerRuns("NP-E2E-ARGS")[0];
-    EXPECT_NE(line.find("a|b"), std::string::npos) << line;
-    EXPECT_NE(line.find("$(id)"), std::string::npos) << line;
+    EXPECT_EQ(MarkerRuns("NP-E2E-ARGS")[0], parameters);
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(HostileCatalogTest, ABarInACommandArgumentKeepsTheItemOutOfTheQueue) {
+    CatalogItem item = SignedItem("NP-E2E-BAR");
+    item.commands = {{"GENERAL_EXECUTION", "run.sh", "a|b", "", "", ""}};
+    ServeCatalog({item, SignedItem("NP-E2E-PLAIN")});
+    StartService();
+    const std::vector<int> statuses = RunRoadExpectingNoEscape();
+    EXPECT_EQ(statuses[2], 1) << "an item left out is a failed installation\n" << outputs_;
+    ExpectHistoryMatchesRuns();
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"NP-E2E-PLAIN"}) << outputs_;
 }
 
 TEST_F(HostileCatalogTest, MarkupInEveryTextFieldKeepsTheDocumentsReadable) {
@@ -177,7 +247,7 @@ TEST_F(HostileCatalogTest, MarkupInEveryTextFieldKeepsTheDocumentsReadable) {
     const std::vector<std::string> names =
         ElementTexts(MachineUnderTest().ProductFolder() / "UpdateHistory.xml", "NAME");
     ASSERT_FALSE(names.empty()) << outputs_;
-    EXPECT_EQ(names[0], "&amp;" == nasty ? "" : "Name " + EscapeXml(nasty)) << "texts are stored escaped";
+    EXPECT_EQ(names[0], "Name " + EscapeXml(nasty)) << "texts are stored escaped";
 }
 
 TEST_F(HostileCatalogTest, AnItemWithThirtyOneCommandsNeverRunsMoreThanThirty) {
@@ -218,17 +288,18 @@ TEST_F(HostileCatalogTest, ACatalogOfTwentyThousandItemsIsChecked) {
 struct ServiceFault {
     const char* label;
     std::vector<std::string> switches;
+    bool check_fails;
 };
 
 class ServiceFaultTest : public HostileCatalogTest, public ::testing::WithParamInterface<int> {};
 
 std::vector<ServiceFault> ServiceFaults() {
     return {
-        {"SOAP fault", {"--fault-code", "SOAP-ENV:Server"}},
-        {"HTTP 500 page", {"--http-500"}},
-        {"garbage integers", {"--bad-integer"}},
-        {"connection reset mid-body", {"--drop-mid-body"}},
-        {"stalling answers", {"--delay-ms", "1500"}},
+        {"SOAP fault", {"--fault-code", "SOAP-ENV:Server"}, true},
+        {"HTTP 500 page", {"--http-500"}, true},
+        {"garbage integers", {"--bad-integer"}, false},
+        {"connection reset mid-body", {"--drop-mid-body"}, true},
+        {"stalling answers", {"--delay-ms", "1500"}, false},
     };
 }
 
@@ -237,7 +308,8 @@ TEST_P(ServiceFaultTest, EveryStepEndsCleanlyAndSaysWhatFailed) {
     SCOPED_TRACE(fault.label);
     ServeCatalog({SignedItem("NP-E2E-FAULT")});
     StartService(fault.switches);
-    RunRoadExpectingNoEscape();
+    const std::vector<int> statuses = RunRoadExpectingNoEscape();
+    EXPECT_EQ(statuses[0] != 0, fault.check_fails) << outputs_;
     ExpectHistoryMatchesRuns();
 }
 
@@ -249,9 +321,10 @@ TEST_F(HostileCatalogTest, NoServiceIsOneClearFailure) {
     StartService();
     const std::string endpoint_base = BaseUrl();
     StopService();
-    const RunResult result = RunProgram({PATCHWELL_PROGRAM, "--root", MachineUnderTest().root.string(), "--endpoint",
-                                  endpoint_base + "/tavwebservice/tavwebservice.asmx", "check"},
-                                 Logs());
+    const RunResult result =
+        RunProgram({PATCHWELL_PROGRAM, "--root", MachineUnderTest().root.string(), "--endpoint",
+                    endpoint_base + "/tavwebservice/tavwebservice.asmx", "check"},
+                   Logs());
     ExpectCleanEnd(result, "check");
     EXPECT_EQ(result.status, 1) << result.out;
 }

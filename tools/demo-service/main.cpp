@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "demo_options.h"
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     int signals = signalfd(-1, &ending, SFD_CLOEXEC);
 
+    std::error_code not_there;
+    if (!std::filesystem::is_directory(options.data, not_there)) {
+        fprintf(stderr, "patchwell-demo-service: %s is not a data folder\n", options.data.c_str());
+        return 1;
+    }
     PackageStore packages;
     std::string error;
     if (!packages.Load(options.data, error)) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/reg_text.h"
 #include "platform/registry_store.h"
@@ -203,16 +205,13 @@ bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextP
     return Secure(database.Get(), machine.RegistryDatabase(), 0600, error);
 }
 
-bool InstallTrustedCertificate(const fs::path& trust_store, const fs::path& certificate, std::string& error) {
-    const std::optional<std::string> text = ReadFile(certificate, error);
-    if (!text) {
-        return false;
-    }
-    if (text->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+std::optional<std::string> ReadCertificate(const fs::path& certificate, std::string& error) {
+    std::optional<std::string> text = ReadFile(certificate, error);
+    if (text && text->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
         error = certificate.string() + " is not a PEM certificate";
-        return false;
+        return std::nullopt;
     }
-    return WriteFileAtomically(trust_store / certificate.filename(), *text, 0644, error);
+    return text;
 }
 
 }  // namespace
@@ -230,6 +229,14 @@ bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& op
     if (!profile) {
         return false;
     }
+    std::vector<std::pair<fs::path, std::string>> certificates;
+    for (const fs::path& certificate : options.trusted_certificates) {
+        std::optional<std::string> text = ReadCertificate(certificate, error);
+        if (!text) {
+            return false;
+        }
+        certificates.emplace_back(certificate.filename(), std::move(*text));
+    }
     const fs::path product = machine.ProgramFiles() / "norvane" / "Norvane Patchwell";
     const fs::path folders[] = {machine.ProgramFiles() / "norvane",
                                 product,
@@ -246,8 +253,8 @@ bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& op
     if (!SeedRegistry(machine, *profile, options.profile, error)) {
         return false;
     }
-    for (const fs::path& certificate : options.trusted_certificates) {
-        if (!InstallTrustedCertificate(product / "TrustStore", certificate, error)) {
+    for (const auto& [name, text] : certificates) {
+        if (!WriteFileAtomically(product / "TrustStore" / name, text, 0644, error)) {
             return false;
         }
     }

@@ -142,7 +142,10 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     if (interrupted.load()) {
         std::cout << "Interrupted; a later download resumes the partial package.\n";
     } else if (state.failed != 0) {
-        std::cout << "A package could not be unpacked; every package was deleted.\n";
+        std::cerr << "patchwell: a package could not be unpacked; every package was deleted\n";
+    }
+    if (missing != 0) {
+        std::cerr << "patchwell: " << missing << " of " << wanted.size() << " item(s) not downloaded\n";
     }
     return missing == 0 && state.failed == 0 && !interrupted.load() ? kExitOk : kExitFailed;
 }

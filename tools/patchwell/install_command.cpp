@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "engine/catalog/item_list.h"
+#include "engine/common/product_paths.h"
 #include "engine/common/restart.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/text_conversion.h"
@@ -58,6 +61,11 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
 
     MXSortedPtrList list(&CompareUpdateItems);
     const int downloaded = LoadDownloadedItems(list);
+    std::error_code missing;
+    if (downloaded < 0 && std::filesystem::exists(ProductPath("DownloadedCatalog.xml"), missing)) {
+        std::cerr << "patchwell: cannot read " << ProductPath("DownloadedCatalog.xml").string() << "\n";
+        return kExitFailed;
+    }
     for (UpdateItem& item : list) {
         item.selected = 1;
     }
@@ -76,9 +84,11 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
-    environment.on_item_completed = [](const std::string& item_id, bool installed) {
+    std::vector<std::string> failed;
+    environment.on_item_completed = [&failed](const std::string& item_id, bool installed) {
         if (!installed) {
             std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
+            failed.push_back(item_id);
         }
     };
     InstallSession session(std::move(environment));
@@ -123,6 +133,24 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     }
     if (left > 0) {
         std::cerr << "patchwell: " << left << " queued item(s) could not be installed\n";
+        return kExitFailed;
+    }
+    // Items that did not reach the history: never queued (a command that does not fit the queue) or
+    // whose program did not start.
+    for (const UpdateItem& item : list) {
+        const bool recorded =
+            std::any_of(after.begin() + static_cast<long>(std::min(before.size(), after.size())), after.end(),
+                        [&](const HistoryEntry& entry) { return entry.id == item.id; });
+        if (!recorded && std::find(failed.begin(), failed.end(), item.id) == failed.end()) {
+            failed.push_back(item.id);
+        }
+    }
+    if (!failed.empty()) {
+        std::cerr << "patchwell: not installed:";
+        for (const std::string& id : failed) {
+            std::cerr << " " << id;
+        }
+        std::cerr << "\n";
         return kExitFailed;
     }
     return kExitOk;

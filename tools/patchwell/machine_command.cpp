@@ -41,7 +41,7 @@ int RunMachineCommand(const std::vector<std::string>& arguments) {
         std::cerr << "patchwell: machine takes no arguments\n";
         return kExitUsage;
     }
-    bool all_read = true;
+    std::vector<std::string> unread;
     std::ostream& out = std::cout;
 
     MachineInfo info;
@@ -51,7 +51,7 @@ int RunMachineCommand(const std::vector<std::string>& arguments) {
     } else {
         out << "Model: (cannot be read)\n";
         out << "Serial number: (cannot be read)\n";
-        all_read = false;
+        unread.push_back("model and serial number");
     }
 
     TestMode test_mode;
@@ -70,7 +70,7 @@ int RunMachineCommand(const std::vector<std::string>& arguments) {
     } else {
         out << "OS version: (cannot be read)\n";
         out << "OS type: " << kOsTypeNotSupported << " (" << OsTypeName(kOsTypeNotSupported) << ")\n";
-        all_read = false;
+        unread.push_back("OS version");
     }
 
     out << "Language: " << LanguageText() << "\n";
@@ -83,7 +83,7 @@ int RunMachineCommand(const std::vector<std::string>& arguments) {
     } else {
         out << "BIOS version: (the debugger does not start)\n";
         out << "BIOS part code: (the debugger does not start)\n";
-        all_read = false;
+        unread.push_back("BIOS");
     }
 
     std::vector<OpticalDriveRecord> drives;
@@ -95,8 +95,16 @@ int RunMachineCommand(const std::vector<std::string>& arguments) {
         }
     } else {
         out << "Optical drives: (cannot be enumerated)\n";
-        all_read = false;
+        unread.push_back("optical drives");
     }
     out << std::flush;
-    return all_read ? kExitOk : kExitFailed;
+    if (unread.empty()) {
+        return kExitOk;
+    }
+    std::cerr << "patchwell: cannot read:";
+    for (size_t i = 0; i < unread.size(); ++i) {
+        std::cerr << (i == 0 ? " " : ", ") << unread[i];
+    }
+    std::cerr << "\n";
+    return kExitFailed;
 }

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_helpers.h"
+
+namespace e2e {
+namespace {
+
+// The product as `cmake --install` lays it out under a DESTDIR.
+class StagedInstallTest : public ::testing::Test {
+protected:
+    // `cmake --install` run from a copy of the build's install script whose manifest goes to the test's
+    // folder, so the build tree is left as it is.
+    static void SetUpTestSuite() {
+        stage_folder_ = std::make_unique<TempFolder>();
+        const fs::path folder = stage_folder_->Path();
+        std::string script = ReadText(PATCHWELL_BINARY_DIR "/cmake_install.cmake");
+        const std::string manifest = "\"" PATCHWELL_BINARY_DIR "/${CMAKE_INSTALL_MANIFEST}\"";
+        const size_t at = script.find(manifest);
+        ASSERT_NE(at, std::string::npos) << "the install script writes its manifest elsewhere";
+        script.replace(at, manifest.size(), "\"" + (folder / "${CMAKE_INSTALL_MANIFEST}").string() + "\"");
+        WriteText(folder / "cmake_install.cmake", script);
+        const RunResult result = RunProgram(
+            {CMAKE_PROGRAM, "-DCMAKE_INSTALL_PREFIX=/usr/local", "-DCMAKE_INSTALL_COMPONENT=patchwell", "-P",
+             (folder / "cmake_install.cmake").string()},
+            folder, {{"DESTDIR=" + (folder / "stage").string()}});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+    }
+    static void TearDownTestSuite() { stage_folder_.reset(); }
+
+    static fs::path Prefix() { return stage_folder_->Path() / "stage" / "usr" / "local"; }
+    static fs::path Bin(const char* program) { return Prefix() / "bin" / program; }
+
+    TempFolder work_;
+
+private:
+    static std::unique_ptr<TempFolder> stage_folder_;
+};
+
+std::unique_ptr<TempFolder> StagedInstallTest::stage_folder_;
+
+TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
+    for (const char* program :
+         {"patchwell", "pwreg", "tavdebug", "patchwell-demo-service", "patchwell-firstrun"}) {
+        EXPECT_EQ(access(Bin(program).c_str(), X_OK), 0) << program;
+        const RunResult help = RunProgram({Bin(program).string(), "--help"}, work_.Path());
+        EXPECT_EQ(help.status, 0) << program << help.err;
+        EXPECT_NE(help.out.find("usage"), std::string::npos) << program;
+    }
+    EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.1"));
+    EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "machine-profile.reg"));
+}
+
+TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAgain) {
+    const fs::path root = work_.Path() / "machine";
+    const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root", root.string()};
+    RunResult result = RunProgram(firstrun, work_.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const fs::path product = root / "Program Files" / "norvane" / "Norvane Patchwell";
+    for (const fs::path& folder :
+         {product, product / "Downloads", product / "Archives", product / "TrustStore", root / "run"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 022, 0u) << folder << " is writable by others";
+    }
+    const std::string script = ReadText(product / "TAVDebug.bat");
+    EXPECT_NE(script.find(Bin("tavdebug").string()), std::string::npos) << script;
+    const RunResult debugger = RunProgram({(product / "TAVDebug.bat").string(), "--help"}, work_.Path());
+    EXPECT_EQ(debugger.status, 0) << debugger.err;
+    EXPECT_NE(debugger.out.find("usage: tavdebug"), std::string::npos);
+
+    const std::string pwreg = Bin("pwreg").string();
+    const std::string product_key = "HKLM\\SOFTWARE\\NORVANE\\Norvane Patchwell";
+    const std::string os_key = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    EXPECT_EQ(RunProgram({pwreg, "--root", root.string(), "get", os_key, "CurrentVersion"}, work_.Path()).out,
+              "\"5.1\"\n");
+    ASSERT_EQ(RunProgram({pwreg, "--root", root.string(), "set", os_key, "CurrentVersion", "sz", "6.0"},
+                         work_.Path())
+                  .status,
+              0);
+    ASSERT_EQ(RunProgram({pwreg, "--root", root.string(), "set", product_key, "Live Option", "dword", "3"},
+                         work_.Path())
+                  .status,
+              0);
+
+    result = RunProgram(firstrun, work_.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(RunProgram({pwreg, "--root", root.string(), "get", os_key, "CurrentVersion"}, work_.Path()).out,
+              "\"6.0\"\n");
+    EXPECT_EQ(
+        RunProgram({pwreg, "--root", root.string(), "get", product_key, "Live Option"}, work_.Path()).out,
+        "dword:00000003\n");
+}
+
+struct FirstRunFault {
+    const char* label;
+    std::vector<std::string> arguments;  // after --root
+    int status;
+    const char* message;  // part of the one line on stderr
+};
+
+TEST_F(StagedInstallTest, FirstRunFailuresSayWhatFailedAndTouchNothing) {
+    const fs::path bad_profile = work_.Path() / "bad.reg";
+    WriteText(bad_profile, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n");
+    const std::vector<FirstRunFault> faults = {
+        {"missing profile", {"--profile", (work_.Path() / "none.reg").string()}, 1, "none.reg"},
+        {"malformed profile", {"--profile", bad_profile.string()}, 1, "bad.reg:3"},
+        {"missing debugger", {"--tavdebug", (work_.Path() / "no-tavdebug").string()}, 1, "no-tavdebug"},
+        {"not a certificate", {"--trust", bad_profile.string()}, 1, "not a PEM certificate"},
+        {"unknown option", {"--force"}, 2, "unknown argument --force"},
+    };
+    for (const FirstRunFault& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        const fs::path root = work_.Path() / (std::string("machine ") + fault.label);
+        std::vector<std::string> argv = {Bin("patchwell-firstrun").string(), "--root", root.string()};
+        argv.insert(argv.end(), fault.arguments.begin(), fault.arguments.end());
+        const RunResult result = RunProgram(argv, work_.Path());
+        EXPECT_EQ(result.status, fault.status) << result.err;
+        EXPECT_NE(result.err.find(fault.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(root)) << "a refused first run left a machine behind";
+    }
+    // A file where the product folder belongs.
+    const fs::path root = work_.Path() / "machine with a file";
+    WriteText(root / "Program Files" / "norvane" / "Norvane Patchwell", "not a folder");
+    const RunResult result =
+        RunProgram({Bin("patchwell-firstrun").string(), "--root", root.string()}, work_.Path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Norvane Patchwell"), std::string::npos) << result.err;
+}
+
+TEST_F(StagedInstallTest, TheDemoRoadRunsFromTheInstalledTree) {
+    const fs::path root = work_.Path() / "machine";
+    const fs::path data = work_.Path() / "service data";
+    fs::copy(PATCHWELL_SOURCE_DIR "/demo", data, fs::copy_options::recursive);
+    const Signer signer(work_.Path() / "keys");
+    for (const auto& entry : fs::recursive_directory_iterator(data / "package-sources")) {
+        if (entry.path().extension() == ".sh") {
+            signer.Sign(entry.path());
+        }
+    }
+    RunResult result = RunProgram({Bin("patchwell-firstrun").string(), "--root", root.string(), "--trust",
+                                   signer.CaCertificate().string()},
+                                  work_.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    WriteText(root / "sys/class/dmi/id/product_name", "NV-DEMO 15\n");
+    WriteText(root / "sys/class/dmi/id/product_serial", "NVD0001234\n");
+
+    // The service from the installed tree too.
+    const fs::path logs = work_.Path() / "logs";
+    fs::create_directories(logs);
+    RunningProgram service(
+        {Bin("patchwell-demo-service").string(), "--data", data.string(), "--listen", "127.0.0.1:0"}, logs,
+        {});
+    std::string base;
+    for (int i = 0; i < 24000 && base.empty(); ++i) {
+        const std::string out = ReadText(service.OutPath());
+        if (out.find('\n') != std::string::npos) {
+            base = out.substr(std::string("listening on ").size(),
+                              out.find('\n') - std::string("listening on ").size());
+        }
+        ASSERT_FALSE(service.Exited()) << "the installed service did not start";
+        usleep(10000);
+    }
+    const std::string endpoint = base + "/tavwebservice/tavwebservice.asmx";
+    std::string all;
+    for (const char* step : {"check", "download", "install", "history"}) {
+        result = RunProgram(
+            {Bin("patchwell").string(), "--root", root.string(), "--endpoint", endpoint, step}, logs);
+        EXPECT_EQ(result.status, 0) << step << "\n" << result.out << result.err;
+        all += result.out;
+    }
+    kill(service.Pid(), SIGTERM);
+    service.Wait();
+    const std::vector<std::string> history =
+        ElementTexts(root / "Program Files/norvane/Norvane Patchwell/UpdateHistory.xml", "ID");
+    EXPECT_EQ(history, (std::vector<std::string>{"NP-DEMO-UTIL", "NP-DEMO-AUTO", "NP-DEMO-RESTART"})) << all;
+    EXPECT_TRUE(fs::exists(root / "Program Files/norvane/Demo Utility/demo-utility.txt"));
+}
+
+}  // namespace
+}  // namespace e2e
