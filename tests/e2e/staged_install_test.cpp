@@ -45,14 +45,17 @@ private:
 std::unique_ptr<TempFolder> StagedInstallTest::stage_folder_;
 
 TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
-    for (const char* program :
-         {"patchwell", "pwreg", "tavdebug", "patchwell-demo-service", "patchwell-firstrun"}) {
+    for (const char* program : {"patchwell", "pwreg", "tavdebug", "patchwell-demo-service",
+                                "patchwell-firstrun", "TAVBackGround"}) {
         EXPECT_EQ(access(Bin(program).c_str(), X_OK), 0) << program;
         const RunResult help = RunProgram({Bin(program).string(), "--help"}, work_.Path());
         EXPECT_EQ(help.status, 0) << program << help.err;
         EXPECT_NE(help.out.find("usage"), std::string::npos) << program;
     }
     EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.1"));
+    EXPECT_NE(ReadText(Prefix() / "lib" / "systemd" / "system" / "tavbackground.service")
+                  .find("ExecStart=/usr/local/bin/TAVBackGround"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "machine-profile.reg"));
 }
 
