@@ -15,7 +15,7 @@ inline constexpr int kVersionGreater = 2;
 inline constexpr int kVersionSmaller = 3;
 inline constexpr int kVersionEqual = 5;
 
-// Longest version text taken (the Part's 32-byte field); a longer text is no version.
+// Longest version text taken (a 32-byte field with its terminator); a longer text is no version.
 inline constexpr std::size_t kMaxVersionTextLength = 31;
 
 // Compares a version text "a.b.c.d" with the own version, part by part. Each part must be a decimal
