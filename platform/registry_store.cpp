@@ -276,6 +276,9 @@ long RegistryStore::Execute(const char* sql) {
 
 long RegistryStore::Initialise() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Every call opens and closes a store; the WAL is checkpointed as it grows, not at each close, so a
+    // committed change returns at once (the install queue starts a command right after taking it).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     {
         Statement mode(db_, "PRAGMA journal_mode=WAL");
         if (mode.PrepareResult() != SQLITE_OK) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/archive/unique_fd.h"
+#include "platform/unique_fd.h"
 
 // The folder an archive is unpacked into. Everything below it is reached relative to the folder's own
 // descriptor, one level at a time, never through a symbolic link, so an entry cannot be redirected out of

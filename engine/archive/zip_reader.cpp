@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/archive/entry_name.h"
-#include "engine/archive/unique_fd.h"
 #include "engine/archive/unpack_folder.h"
 #include "engine/archive/zip_entry_stream.h"
 #include "engine/archive/zip_format.h"
 #include "engine/common/text_conversion.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

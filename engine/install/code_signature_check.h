@@ -5,7 +5,9 @@
 
 // The trust check a program from a package passes before it is started: its detached DER (CMS) signature
 // "<program>.p7s" verifies over the file's bytes, the signer chains to a certificate of the trust store,
-// and the signer certificate carries the codeSigning extended key usage.
+// and the signer certificate carries the codeSigning extended key usage. The program, the trust store and
+// every folder on their way must be beyond the reach of other accounts, so that the file started is the
+// file verified and no certificate is slipped in; a certificate file others could write is ignored.
 enum class SignatureStatus {
     kValid,
     kNoSignature,         // no "<program>.p7s", or the program itself is missing
@@ -14,6 +16,7 @@ enum class SignatureStatus {
     kUntrustedSigner,     // no chain to the trust store
     kNoCodeSigningUsage,  // the signer lacks the codeSigning extended key usage
     kNoTrustStore,        // no certificate could be read from the trust store folder
+    kUnprotectedFile,     // the program, the trust store or a folder above them can be changed by others
 };
 
 // `trust_store` is a folder of certificates (PEM or DER, one or more per file).

@@ -27,6 +27,8 @@ constexpr char kCatalogItem[] = "Item";
 constexpr char kPendingRoot[] = "PendingHistory";
 constexpr char kNotInstalledElement[] = "NOTINSTALLED";
 constexpr char kCatalogRemovedElement[] = "CATALOGREMOVED";
+constexpr char kRecordedAtElement[] = "RECORDEDAT";
+constexpr char kReportedElement[] = "REPORTED";
 
 std::vector<QXElement*> Elements(QXNodeList* list) {
     std::vector<QXElement*> elements;
@@ -233,7 +235,10 @@ void MakeUpdateHistoryXML(const UpdateItem* item) {
 }
 
 void MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed) {
-    const std::string install_date = FormatInstallDate(completed);
+    MakeUpdateHistoryXML(item, FormatInstallDate(completed));
+}
+
+void MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date) {
     if (item == nullptr) {
         return;
     }
@@ -315,6 +320,8 @@ int StashPendingItem(const PendingItem& pending) {
     const UpdateItem& item = pending.item;
     bool not_installed = pending.not_installed;
     bool catalog_removed = pending.catalog_entry_removed;
+    bool reported = pending.reported;
+    std::string recorded_at = pending.recorded_at;
     if (item.id.empty()) {
         return 0;
     }
@@ -338,6 +345,10 @@ int StashPendingItem(const PendingItem& pending) {
     if (QXElement* old = FindById(document, kHistoryElement, item.id)) {
         not_installed = not_installed || HasChild(old, kNotInstalledElement);
         catalog_removed = catalog_removed || HasChild(old, kCatalogRemovedElement);
+        reported = reported || HasChild(old, kReportedElement);
+        if (recorded_at.empty()) {
+            recorded_at = UnescapeDocumentText(ChildText(old, kRecordedAtElement));
+        }
         Unlink(old);
     }
     QXElement* entry = AppendHistoryElement(*document, root, item, nullptr);
@@ -349,6 +360,12 @@ int StashPendingItem(const PendingItem& pending) {
     }
     if (catalog_removed) {
         AppendChildElement(document, kCatalogRemovedElement, entry, "1");
+    }
+    if (!recorded_at.empty()) {
+        AppendChildElement(document, kRecordedAtElement, entry, EscapeDocumentText(recorded_at).c_str());
+    }
+    if (reported) {
+        AppendChildElement(document, kReportedElement, entry, "1");
     }
     return SaveDocument(*document, path) ? 1 : 0;
 }
@@ -364,7 +381,9 @@ std::optional<PendingItem> FindPendingItem(std::string_view id) {
         return std::nullopt;
     }
     return PendingItem{ItemFromElement(entry), HasChild(entry, kNotInstalledElement),
-                       HasChild(entry, kCatalogRemovedElement)};
+                       HasChild(entry, kCatalogRemovedElement),
+                       UnescapeDocumentText(ChildText(entry, kRecordedAtElement)),
+                       HasChild(entry, kReportedElement)};
 }
 
 void RemovePendingItem(std::string_view id) {

@@ -15,7 +15,7 @@ class CWebServiceClient;
 // Documents of the product folder the installation side reads and writes.
 inline constexpr char kUpdateHistoryFile[] = "UpdateHistory.xml";
 inline constexpr char kDownloadedCatalogFile[] = "DownloadedCatalog.xml";
-// Items whose commands span a restart, kept until their last command has run.
+// Items whose commands span a restart or whose completion is under way, kept until it has ended.
 inline constexpr char kPendingHistoryFile[] = "PendingHistory.xml";
 
 // One History element of UpdateHistory.xml, texts as they were before escaping.
@@ -58,6 +58,7 @@ std::string FormatInstallDate(const std::tm& local_time);
 // is escaped. A null item, or a document that cannot be parsed, writes nothing.
 void MakeUpdateHistoryXML(const UpdateItem* item);
 void MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed);
+void MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date);
 
 // The entries of UpdateHistory.xml, oldest first, texts unescaped: 1, or 0 when the document is absent or
 // cannot be parsed.
@@ -83,10 +84,12 @@ struct PendingItem {
     UpdateItem item;                     // the History texts
     bool not_installed = false;          // one of its programs could not be started
     bool catalog_entry_removed = false;  // its DownloadedCatalog.xml entry went at a restart command
+    std::string recorded_at;             // the install date of the History entry its completion writes
+    bool reported = false;               // its completion has reported it
 };
 
-// Records the entry (replacing one of the same ID; the two marks of an earlier entry are kept). 1 when
-// saved.
+// Records the entry (replacing one of the same ID; the marks and the install date of an earlier entry are
+// kept). 1 when saved.
 int StashPendingItem(const PendingItem& pending);
 // The entry for `id`, or none.
 std::optional<PendingItem> FindPendingItem(std::string_view id);

@@ -1,6 +1,10 @@
 #include "engine/install/install_session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <thread>
 #include <utility>
 
 #include "engine/common/debug_log.h"
@@ -75,6 +79,36 @@ void LogGeneralExecution(const SerializedFields& fields, int result) {
         DebugLog("CMD_GENERAL_EXECUTION : Fail.  EXE_NAME(%s) OPTION(%s)", LogText(fields[1]).c_str(),
                  LogText(fields[2]).c_str());
     }
+}
+
+// True when UpdateHistory.xml holds an entry of the item with this install date.
+bool HistoryHolds(const std::string& item_id, const std::string& install_date) {
+    std::vector<HistoryEntry> entries;
+    ReadUpdateHistory(entries);
+    return std::any_of(entries.begin(), entries.end(), [&](const HistoryEntry& entry) {
+        return entry.id == item_id && entry.installdate == install_date;
+    });
+}
+
+// The first command of the value `name` split as PopMultiSzEntry splits it, without taking it out.
+bool PeekFirstCommand(CRegistry& key, const std::string& name, SerializedFields& fields) {
+    std::u16string first;
+    if (key.ReadString(name, first, kMultiSzLimitBytes / 2 + 1) == 0) {
+        return false;
+    }
+    std::size_t field = 0;
+    std::size_t pos = 0;
+    while (field < fields.size()) {
+        pos = first.find_first_not_of(u'|', pos);
+        if (pos == std::u16string::npos) {
+            break;
+        }
+        const std::size_t end = first.find(u'|', pos);
+        fields[field++] = first.substr(pos, end == std::u16string::npos ? end : end - pos);
+        pos = end;
+    }
+    fields[0] = UpperCaseKeyword(fields[0]);
+    return true;
 }
 
 void DeletePackagesOf(std::string_view item_id) {
@@ -207,6 +241,8 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
         return 1;
     }
 
+    DropStalePendingItem(item.id);
+
     long status = win32_error::kSuccess;
     const std::unique_ptr<RegistryStore> store =
         RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
@@ -254,6 +290,14 @@ bool InstallSession::IsIdQueued(const std::string& item_id) const {
         }
     }
     return false;
+}
+
+void InstallSession::DropStalePendingItem(const std::string& item_id) {
+    // A pending record lives only as long as the item's queue value.
+    if (FindPendingItem(item_id) && !IsIdQueued(item_id)) {
+        DebugLog("[SetSerializedItems] ID(%s): stale pending record dropped", item_id.c_str());
+        RemovePendingItem(item_id);
+    }
 }
 
 int InstallSession::QueueSelectedItems() {
@@ -304,8 +348,9 @@ void InstallSession::PostItemStatus(const std::string& value_name) {
     environment_.progress->PostStatus(std::move(text));
 }
 
-InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& fields,
-                                                       std::u16string_view item_id, int& result) {
+InstallSession::CommandOutcome InstallSession::Execute(
+    const SerializedFields& fields, std::u16string_view item_id, int& result,
+    const std::optional<platform::SpawnOptions>* prepared) {
     result = 0;
     const std::u16string& keyword = fields[0];
     const bool log = IsAgentForm();
@@ -365,7 +410,11 @@ InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& f
             result = InstallDeviceDriver(item_id, fields[2], fields[1]);
         }
     } else {
-        result = LaunchFromArchives(item_id, fields[1], fields[2]);
+        if (prepared != nullptr) {
+            result = *prepared ? SpawnPrepared(**prepared) : 0;
+        } else {
+            result = LaunchFromArchives(item_id, fields[1], fields[2]);
+        }
         if (result == 0) {
             outcome = CommandOutcome::kNotStarted;
         }
@@ -417,36 +466,78 @@ void InstallSession::MarkNotInstalled(const std::string& item_id) {
 
 void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
     const std::optional<PendingItem> pending = FindPendingItem(item_id);
-    // The agent records only the items of its list.
-    const UpdateItem* listed = FindUpdateItemById(environment_.item_list, item_id);
-    const std::optional<UpdateItem> history_item =
-        IsAgentForm() ? (listed != nullptr ? std::optional<UpdateItem>(*listed) : std::nullopt)
-                      : HistoryItem(item_id);
     const bool not_installed = not_installed_.count(item_id) != 0 || (pending && pending->not_installed);
+    std::optional<UpdateItem> history_item;
+    if (!IsAgentForm()) {
+        history_item = HistoryItem(item_id);
+    } else if (const UpdateItem* listed = FindUpdateItemById(environment_.item_list, item_id)) {
+        // The agent records only the items of its list, or one a cut-short completion took from it.
+        history_item = *listed;
+    } else if (pending && !pending->recorded_at.empty()) {
+        history_item = pending->item;
+    }
 
-    key.DeleteValue(value_name);
+    if (not_installed) {
+        DebugLog("[RunInstallQueue] ItemID(%s) not installed: no report, no history", item_id.c_str());
+    } else {
+        PendingItem journal = pending.value_or(PendingItem{});
+        if (journal.item.id.empty()) {
+            journal.item = history_item.value_or(UpdateItem{});
+            journal.item.id = item_id;
+        }
+        // The install date is fixed before the entry is written, so a rerun can tell it was.
+        if (history_item && journal.recorded_at.empty()) {
+            journal.recorded_at = FreshInstallDate(item_id);
+            StashPendingItem(journal);
+        }
+        if (history_item && !HistoryHolds(item_id, journal.recorded_at)) {
+            MakeUpdateHistoryXML(&*history_item, journal.recorded_at);
+        }
+        Reach(QueuePoint::kHistoryRecorded, item_id);
+        if (!journal.reported) {
+            if (environment_.report_completed) {
+                environment_.report_completed(item_id);
+            } else if (!ProcessTestMode().IsTestMode()) {
+                ReportInstallationResult(report_, AnsiToWide(item_id));
+            }
+            journal.reported = true;
+            StashPendingItem(journal);
+        }
+        Reach(QueuePoint::kReported, item_id);
+    }
     environment_.delete_package_files(item_id);
     if (!pending || !pending->catalog_entry_removed) {
         DeleteItem_DownloadCatalogXML(item_id);
     }
-    if (not_installed) {
-        DebugLog("[RunInstallQueue] ItemID(%s) not installed: no report, no history", item_id.c_str());
-    } else {
-        if (environment_.report_completed) {
-            environment_.report_completed(item_id);
-        } else if (!ProcessTestMode().IsTestMode()) {
-            ReportInstallationResult(report_, AnsiToWide(item_id));
-        }
-        if (history_item) {
-            MakeUpdateHistoryXML(&*history_item);
-        }
-    }
-    if (pending) {
-        RemovePendingItem(item_id);
-    }
+    key.DeleteValue(value_name);
+    Reach(QueuePoint::kValueDeleted, item_id);
+    RemovePendingItem(item_id);
     not_installed_.erase(item_id);
     if (environment_.on_item_completed) {
         environment_.on_item_completed(item_id, !not_installed);
+    }
+}
+
+std::string InstallSession::FreshInstallDate(const std::string& item_id) {
+    // An earlier install of the item in the same second would hide this one's entry: wait for the next.
+    static constexpr int kAttempts = 30;
+    std::string date;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        date = FormatInstallDate(local);
+        if (!HistoryHolds(item_id, date)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return date;
+}
+
+void InstallSession::Reach(QueuePoint point, const std::string& item_id) {
+    if (environment_.at_point) {
+        environment_.at_point(point, item_id);
     }
 }
 
@@ -530,6 +621,24 @@ QueueStep InstallSession::RunQueueStep() {
     }
     const std::string item_id = ItemIdOf(value_name);
 
+    // A program is checked before its command is taken out, so a kill during the check loses nothing;
+    // once taken out it starts at once.
+    SerializedFields peeked;
+    std::optional<platform::SpawnOptions> prepared;
+    const bool program = PeekFirstCommand(key, value_name, peeked) &&
+                         peeked[0] == AnsiToWide(kGeneralExecutionKeyword) && !peeked[1].empty();
+    if (program) {
+        prepared = PrepareFromArchives(AnsiToWide(item_id), peeked[1], peeked[2]);
+        Reach(QueuePoint::kCommandPrepared, item_id);
+    }
+
+    // The command is shown before it is taken out, so nothing but the start follows the pop.
+    bool shown = false;
+    if (prepared && environment_.on_command) {
+        environment_.on_command(QueuedCommandEvent{value_name, item_id, peeked});
+        shown = true;
+    }
+
     SerializedFields fields;
     if (key.PopMultiSzEntry(value_name, fields) == 0) {
         if (IsAgentForm()) {
@@ -548,8 +657,10 @@ QueueStep InstallSession::RunQueueStep() {
     failed_pops_ = 0;
     fields[0] = UpperCaseKeyword(fields[0]);
     std::u16string rest;
-    const bool rest_read = key.ReadString(value_name, rest, kMultiSzLimitBytes / 2 + 1) == 1;
-    if (environment_.on_command) {
+    // The commands left in the value; read after a program ran, so nothing comes between the pop and
+    // its start.
+    const auto read_rest = [&] { return key.ReadString(value_name, rest, kMultiSzLimitBytes / 2 + 1) == 1; };
+    if (environment_.on_command && !(shown && fields == peeked)) {
         environment_.on_command(QueuedCommandEvent{value_name, item_id, fields});
     }
     if (fields[0] == AnsiToWide(kResetKeyword)) {
@@ -557,6 +668,7 @@ QueueStep InstallSession::RunQueueStep() {
             DebugLog("%s", "[ExecuteSerializedCommand] CMD(Reset)");
         }
         reset_seen_ = true;
+        const bool rest_read = read_rest();
         if (rest_read && !rest.empty()) {
             if (!IsAgentForm()) {
                 StashAtRestart(item_id);
@@ -578,11 +690,14 @@ QueueStep InstallSession::RunQueueStep() {
     }
     if (!fields[0].empty()) {
         int result = 0;
-        if (Execute(fields, AnsiToWide(item_id), result) == CommandOutcome::kNotStarted && !IsAgentForm()) {
+        const bool use_prepared = program && fields == peeked;
+        if (Execute(fields, AnsiToWide(item_id), result, use_prepared ? &prepared : nullptr) ==
+                CommandOutcome::kNotStarted &&
+            !IsAgentForm()) {
             MarkNotInstalled(item_id);
         }
     }
-    if (rest_read && rest.empty()) {
+    if (read_rest() && rest.empty()) {
         CompleteItem(key, value_name, item_id);
         if (RunEndsAfter(item_id)) {
             return QueueStep::kRunEnds;

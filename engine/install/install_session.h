@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "engine/install/install_progress.h"
 #include "engine/install/install_report.h"
 #include "engine/settings/registry.h"
+#include "platform/process_spawn.h"
 
 class CSendMessageThread;
 class CWebServiceClient;
@@ -40,6 +42,14 @@ enum class QueueStep {
     kStopped,      // the key or the value at QueueIndex() cannot be read: nothing more runs
 };
 
+// The points of a queue step after which a kill leaves work for the next run.
+enum class QueuePoint {
+    kCommandPrepared,  // a program command was checked and is about to be taken out and started
+    kHistoryRecorded,  // a completed item's History entry was written
+    kReported,         // a completed item was reported
+    kValueDeleted,     // a completed item's queue value was deleted
+};
+
 // What an install session works with. None of it is owned.
 struct InstallEnvironment {
     RunnerForm form = RunnerForm::kClient;
@@ -60,6 +70,8 @@ struct InstallEnvironment {
     std::function<void(const std::string& item_id)> report_completed;
     // Deletes the package of `item_id` (Downloads\<ID>.zip, .cab and Archives\<ID>).
     std::function<void(std::string_view item_id)> delete_package_files;
+    // Told when a step passes one of the points above.
+    std::function<void(QueuePoint point, const std::string& item_id)> at_point;
 };
 
 // The install queue of one client: the queue writer, the runner of the "Serialized" values and the
@@ -123,8 +135,12 @@ private:
     enum class CommandOutcome { kDone, kNotStarted };
     enum class RoundEnd { kNextRound, kRunEnded };
 
-    CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result);
-    // Completes the item of `value_name`: value, packages, catalog entry, report, history.
+    // `prepared` (program commands only): the program as PrepareFromArchives left it, none when it may
+    // not start; null: prepared here.
+    CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result,
+                           const std::optional<platform::SpawnOptions>* prepared = nullptr);
+    // Completes the item of `value_name`: history, report, packages, catalog entry, value, each step
+    // journalled in the pending record so that a run cut short anywhere completes it once.
     void CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
     // The end test after a completed item: true when the run ends here.
     bool RunEndsAfter(const std::string& item_id);
@@ -143,6 +159,12 @@ private:
     QueueStep HandlePopFailure(CRegistry& key, const std::string& value_name);
     // The client keeps the item's History texts aside when its commands span a restart.
     void StashAtRestart(const std::string& item_id);
+    // A pending record left by a completion cut short after its value went is dropped before the item is
+    // queued again.
+    void DropStalePendingItem(const std::string& item_id);
+    // An install date for the item's History entry that no earlier entry of the item holds.
+    static std::string FreshInstallDate(const std::string& item_id);
+    void Reach(QueuePoint point, const std::string& item_id);
 
     InstallEnvironment environment_;
     ReportContext report_;

@@ -158,22 +158,23 @@ int RunAndWait(std::u16string_view command_line) {
     return SpawnAndWait(options);
 }
 
-int LaunchFromArchives(std::u16string_view item_id, std::u16string_view file_name,
-                       std::u16string_view options) {
+std::optional<platform::SpawnOptions> PrepareFromArchives(std::u16string_view item_id,
+                                                          std::u16string_view file_name,
+                                                          std::u16string_view options) {
     const std::string id = WideToAnsi(item_id);
     const std::string name = WideToAnsi(file_name);
     const std::optional<std::filesystem::path> path = ResolvePackageFile(id, name);
     if (!path) {
         DebugLog("[LaunchFromArchives] refused file name (%s) of item (%s)", name.c_str(), id.c_str());
-        return 0;
+        return std::nullopt;
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(*path, error)) {
         DebugLog("[LaunchFromArchives] no program %s", path->c_str());
-        return 0;
+        return std::nullopt;
     }
     if (!VerifyPackageProgram(*path)) {
-        return 0;
+        return std::nullopt;
     }
     // Files unpacked from a package carry no execute permission; the verified program gets it.
     std::filesystem::permissions(*path, std::filesystem::perms::owner_exec,
@@ -186,7 +187,17 @@ int LaunchFromArchives(std::u16string_view item_id, std::u16string_view file_nam
         spawn.arguments = SplitCommandArguments(WideToAnsi(options));
     }
     spawn.working_folder = path->parent_path();
+    return spawn;
+}
+
+int SpawnPrepared(const platform::SpawnOptions& spawn) {
     return SpawnAndWait(spawn);
+}
+
+int LaunchFromArchives(std::u16string_view item_id, std::u16string_view file_name,
+                       std::u16string_view options) {
+    const std::optional<platform::SpawnOptions> spawn = PrepareFromArchives(item_id, file_name, options);
+    return spawn ? SpawnPrepared(*spawn) : 0;
 }
 
 int MatchDeviceIdList(platform::DeviceDatabase& devices, platform::DeviceProperty property,

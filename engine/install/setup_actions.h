@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/device_database.h"
+#include "platform/process_spawn.h"
 
 // The actions the install commands take on the machine. Every one blocks until its action has ended.
 // Programs are started with posix_spawn from an argv array, never through a shell, with no descriptor
@@ -33,6 +34,13 @@ int RunAndWait(std::u16string_view command_line);
 // 1 when the program was started, else 0.
 int LaunchFromArchives(std::u16string_view item_id, std::u16string_view file_name,
                        std::u16string_view options);
+// The checks of LaunchFromArchives without the start: the program resolved, its signature verified and
+// made executable, ready to start. None when it may not be started.
+std::optional<platform::SpawnOptions> PrepareFromArchives(std::u16string_view item_id,
+                                                          std::u16string_view file_name,
+                                                          std::u16string_view options);
+// Starts a prepared program and waits for its end. 1 when it was started, else 0.
+int SpawnPrepared(const platform::SpawnOptions& spawn);
 
 // Removes the first present device whose compatible or hardware IDs hold `hardware_id`, deleting its
 // installed INF and the INF's precompiled twin from the Inf folder first. 1 when a device was removed.

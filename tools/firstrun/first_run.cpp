@@ -16,6 +16,7 @@
 
 #include "platform/reg_text.h"
 #include "platform/registry_store.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ constexpr char kProductKey[] = "SOFTWARE\\NORVANE\\Norvane Patchwell";
 std::string SystemError(const fs::path& path, const std::string& what) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Gives an opened file or folder to root (when we are root) and takes write access from group and others.
 bool Secure(int fd, const fs::path& path, mode_t mode, std::string& error) {
@@ -71,7 +56,7 @@ bool EnsureFolder(const fs::path& path, std::string& error) {
         error = "cannot create " + path.string() + ": " + code.message();
         return false;
     }
-    const FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.Get() < 0) {
         error = SystemError(path, "not a plain folder:");
         return false;
@@ -83,7 +68,7 @@ bool EnsureFolder(const fs::path& path, std::string& error) {
 bool WriteFileAtomically(const fs::path& path, const std::string& text, mode_t mode, std::string& error) {
     const fs::path temporary = path.string() + ".tmp";
     ::unlink(temporary.c_str());
-    const FileDescriptor file(
+    const UniqueFd file(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0) {
         error = SystemError(temporary, "cannot create");
@@ -196,8 +181,7 @@ bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextP
         return StoreFailed(profile.string() + ":" + std::to_string(line) + ": the registry was not seeded",
                            status, error);
     }
-    const FileDescriptor database(
-        ::open(machine.RegistryDatabase().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd database(::open(machine.RegistryDatabase().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (database.Get() < 0) {
         error = SystemError(machine.RegistryDatabase(), "cannot open");
         return false;

@@ -1,6 +1,7 @@
 #include "engine/install/code_signature_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -36,6 +37,14 @@ public:
     static TestSigner* mailer_;
 };
 
+// Signs `program` with a trusted signer, then gives `changed` the mode `mode`.
+void SignAndSetMode(const std::filesystem::path& program, const std::filesystem::path& store,
+                    const std::filesystem::path& changed, mode_t mode) {
+    CodeSignatureTest::trusted_->TrustIn(store);
+    CodeSignatureTest::trusted_->Sign(program);
+    ASSERT_EQ(::chmod(changed.c_str(), mode), 0);
+}
+
 TestSigner* CodeSignatureTest::trusted_ = nullptr;
 TestSigner* CodeSignatureTest::stranger_ = nullptr;
 TestSigner* CodeSignatureTest::mailer_ = nullptr;
@@ -50,60 +59,108 @@ TEST_P(CodeSignatureTest, VerifiesOnlyTrustedCodeSignersOverTheExactBytes) {
     EXPECT_EQ(VerifyPackageProgram(program), GetParam().expected == SignatureStatus::kValid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signatures, CodeSignatureTest,
-                         ::testing::Values(SignatureCase{"Valid",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                             CodeSignatureTest::trusted_->Sign(program);
-                                                         },
-                                                         SignatureStatus::kValid},
-                                           SignatureCase{"OtherSigner",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                             CodeSignatureTest::stranger_->Sign(program);
-                                                         },
-                                                         SignatureStatus::kUntrustedSigner},
-                                           SignatureCase{"TamperedFile",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                             CodeSignatureTest::trusted_->Sign(program);
-                                                             WriteWholeFile(program, "#!/bin/sh\nexit 1\n");
-                                                         },
-                                                         SignatureStatus::kBadSignature},
-                                           SignatureCase{"MissingSignature",
-                                                         [](const auto&, const auto& store) {
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                         },
-                                                         SignatureStatus::kNoSignature},
-                                           SignatureCase{"NoCodeSigningUsage",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::mailer_->TrustIn(store);
-                                                             CodeSignatureTest::mailer_->Sign(program);
-                                                         },
-                                                         SignatureStatus::kNoCodeSigningUsage},
-                                           SignatureCase{"GarbageSignature",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                             std::filesystem::path signature = program;
-                                                             signature += ".p7s";
-                                                             WriteWholeFile(signature, "not a signature");
-                                                         },
-                                                         SignatureStatus::kMalformedSignature},
-                                           SignatureCase{"EmptyTrustStore",
-                                                         [](const auto& program, const auto& store) {
-                                                             std::filesystem::create_directories(store);
-                                                             WriteWholeFile(store / "readme.txt",
-                                                                            "no certificates here");
-                                                             CodeSignatureTest::trusted_->Sign(program);
-                                                         },
-                                                         SignatureStatus::kNoTrustStore},
-                                           SignatureCase{"SignerAmongSeveralTrusted",
-                                                         [](const auto& program, const auto& store) {
-                                                             CodeSignatureTest::stranger_->TrustIn(store);
-                                                             CodeSignatureTest::trusted_->TrustIn(store);
-                                                             CodeSignatureTest::trusted_->Sign(program);
-                                                         },
-                                                         SignatureStatus::kValid}),
-                         [](const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, CodeSignatureTest,
+    ::testing::Values(
+        SignatureCase{"Valid",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::trusted_->TrustIn(store);
+                          CodeSignatureTest::trusted_->Sign(program);
+                      },
+                      SignatureStatus::kValid},
+        SignatureCase{"OtherSigner",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::trusted_->TrustIn(store);
+                          CodeSignatureTest::stranger_->Sign(program);
+                      },
+                      SignatureStatus::kUntrustedSigner},
+        SignatureCase{"TamperedFile",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::trusted_->TrustIn(store);
+                          CodeSignatureTest::trusted_->Sign(program);
+                          WriteWholeFile(program, "#!/bin/sh\nexit 1\n");
+                      },
+                      SignatureStatus::kBadSignature},
+        SignatureCase{"MissingSignature",
+                      [](const auto&, const auto& store) { CodeSignatureTest::trusted_->TrustIn(store); },
+                      SignatureStatus::kNoSignature},
+        SignatureCase{"NoCodeSigningUsage",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::mailer_->TrustIn(store);
+                          CodeSignatureTest::mailer_->Sign(program);
+                      },
+                      SignatureStatus::kNoCodeSigningUsage},
+        SignatureCase{"GarbageSignature",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::trusted_->TrustIn(store);
+                          std::filesystem::path signature = program;
+                          signature += ".p7s";
+                          WriteWholeFile(signature, "not a signature");
+                      },
+                      SignatureStatus::kMalformedSignature},
+        SignatureCase{"EmptyTrustStore",
+                      [](const auto& program, const auto& store) {
+                          std::filesystem::create_directories(store);
+                          WriteWholeFile(store / "readme.txt", "no certificates here");
+                          CodeSignatureTest::trusted_->Sign(program);
+                      },
+                      SignatureStatus::kNoTrustStore},
+        SignatureCase{"SignerAmongSeveralTrusted",
+                      [](const auto& program, const auto& store) {
+                          CodeSignatureTest::stranger_->TrustIn(store);
+                          CodeSignatureTest::trusted_->TrustIn(store);
+                          CodeSignatureTest::trusted_->Sign(program);
+                      },
+                      SignatureStatus::kValid},
+        SignatureCase{
+            "ProgramWritableByGroup",
+            [](const auto& program, const auto& store) { SignAndSetMode(program, store, program, 0664); },
+            SignatureStatus::kUnprotectedFile},
+        SignatureCase{
+            "ProgramWritableByOthers",
+            [](const auto& program, const auto& store) { SignAndSetMode(program, store, program, 0646); },
+            SignatureStatus::kUnprotectedFile},
+        SignatureCase{"FolderWritableByOthers",
+                      [](const auto& program, const auto& store) {
+                          SignAndSetMode(program, store, program.parent_path(), 0777);
+                      },
+                      SignatureStatus::kUnprotectedFile},
+        SignatureCase{"UpperFolderWritableByGroup",
+                      [](const auto& program, const auto& store) {
+                          SignAndSetMode(program, store, program.parent_path().parent_path(), 0775);
+                      },
+                      SignatureStatus::kUnprotectedFile},
+        SignatureCase{"StickyFolderWritableByOthers",
+                      [](const auto& program, const auto& store) {
+                          SignAndSetMode(program, store, program.parent_path(), 01777);
+                      },
+                      SignatureStatus::kValid},
+        SignatureCase{"ReachedThroughLinkFromOpenFolder",
+                      [](const auto& program, const auto& store) {
+                          // The package folder is a link placed in a
+                          // folder every account may write.
+                          const auto folder = program.parent_path();
+                          const auto open = folder.parent_path() / "open";
+                          const auto real = folder.parent_path() / "real";
+                          std::filesystem::rename(folder, real);
+                          std::filesystem::create_directories(open);
+                          std::filesystem::create_directory_symlink(real, open / "link");
+                          std::filesystem::create_directory_symlink(open / "link", folder);
+                          SignAndSetMode(program, store, open, 0777);
+                      },
+                      SignatureStatus::kUnprotectedFile},
+        SignatureCase{
+            "TrustStoreWritableByOthers",
+            [](const auto& program, const auto& store) { SignAndSetMode(program, store, store, 0777); },
+            SignatureStatus::kUnprotectedFile},
+        SignatureCase{"CertificateWritableByOthersIgnored",
+                      [](const auto& program, const auto& store) {
+                          SignAndSetMode(program, store, store / "Trusted.pem", 0666);
+                      },
+                      SignatureStatus::kNoTrustStore},
+        SignatureCase{"NoTrustStoreFolder",
+                      [](const auto& program, const auto&) { CodeSignatureTest::trusted_->Sign(program); },
+                      SignatureStatus::kNoTrustStore}),
+    [](const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -105,4 +105,36 @@ TEST_F(UpdateHistoryTest, UnreadableDocumentIsLeftAlone) {
     EXPECT_EQ(ReadUpdateHistory(entries), 0);
 }
 
+// The journal marks of a pending entry survive a later stash that does not carry them.
+TEST_F(UpdateHistoryTest, PendingEntryKeepsItsInstallDateAndReportedMark) {
+    PendingItem first;
+    first.item = Item("ID-1", "Tool & <Co>");
+    first.recorded_at = "2009-03-07 09:05:03";
+    first.reported = true;
+    ASSERT_EQ(StashPendingItem(first), 1);
+
+    PendingItem later;
+    later.item = Item("ID-1", "Tool & <Co>");
+    later.not_installed = true;
+    ASSERT_EQ(StashPendingItem(later), 1);
+
+    const std::optional<PendingItem> found = FindPendingItem("ID-1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->item.name, "Tool & <Co>");
+    EXPECT_EQ(found->recorded_at, "2009-03-07 09:05:03");
+    EXPECT_TRUE(found->reported);
+    EXPECT_TRUE(found->not_installed);
+    EXPECT_FALSE(found->catalog_entry_removed);
+}
+
+// The date-text form writes exactly the given install date.
+TEST_F(UpdateHistoryTest, EntryTakesTheGivenInstallDateText) {
+    const UpdateItem item = Item("ID-1", "Tool");
+    MakeUpdateHistoryXML(&item, std::string("2010-12-31 23:59:59"));
+    std::vector<HistoryEntry> entries;
+    ASSERT_EQ(ReadUpdateHistory(entries), 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].installdate, "2010-12-31 23:59:59");
+}
+
 }  // namespace

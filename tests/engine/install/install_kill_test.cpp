@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/common/product_paths.h"
 #include "engine/common/test_mode.h"
 #include "engine/install/install_report.h"
 #include "platform/machine_root.h"
@@ -24,9 +29,11 @@ using Strings = std::vector<std::string>;
 
 constexpr char kChildRootVariable[] = "PATCHWELL_KILL_TEST_ROOT";
 constexpr char kStartedVariable[] = "PATCHWELL_BLOCK_FILE";
+constexpr char kKillPointVariable[] = "PATCHWELL_KILL_POINT";
+constexpr char kReportsFile[] = "reports.txt";
 
 // Installs what DownloadedCatalog.xml lists, as `patchwell install` does.
-void InstallDownloadedItems() {
+void InstallDownloadedItems(std::function<void(QueuePoint, const std::string&)> at_point = nullptr) {
     MXSortedPtrList list{[](const UpdateItem&, const UpdateItem&) { return 0; }};
     LoadDownloadedItems(list);
     for (UpdateItem& item : list) {
@@ -38,6 +45,10 @@ void InstallDownloadedItems() {
     environment.item_list = &list;
     environment.machine = &machine;
     environment.progress = &progress;
+    environment.at_point = std::move(at_point);
+    environment.report_completed = [](const std::string& item_id) {
+        std::ofstream(ProductPath(kReportsFile), std::ios::app) << item_id << '\n';
+    };
     InstallSession session(std::move(environment));
     session.InstallWorkerThread(nullptr);
 }
@@ -50,7 +61,17 @@ TEST(InstallKillChild, Run) {
     }
     platform::SetCurrentMachineRoot(platform::MachineRoot::Under(root));
     ProcessTestMode().SetTestFlag(true);
-    InstallDownloadedItems();
+    const char* kill_point = std::getenv(kKillPointVariable);
+    if (kill_point == nullptr) {
+        InstallDownloadedItems();
+        return;
+    }
+    const auto point = static_cast<QueuePoint>(std::atoi(kill_point));
+    InstallDownloadedItems([point](QueuePoint reached, const std::string&) {
+        if (reached == point) {
+            raise(SIGKILL);
+        }
+    });
 }
 
 class InstallKillTest : public InstallQueueTest {
@@ -63,7 +84,131 @@ protected:
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         signer_->Sign(path);
     }
+
+    // Starts the child install in a process group of its own.
+    pid_t StartChild() {
+        const std::string filter = "--gtest_filter=InstallKillChild.Run";
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::vector<char*> argv = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
+        EXPECT_EQ(setenv(kChildRootVariable, root_.c_str(), 1), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, self.c_str(), nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        unsetenv(kChildRootVariable);
+        EXPECT_EQ(spawned, 0);
+        return spawned == 0 ? child : -1;
+    }
+
+    // Runs the child install until it kills itself at the first `point`.
+    void RunChildKilledAt(QueuePoint point) {
+        ASSERT_EQ(setenv(kKillPointVariable, std::to_string(static_cast<int>(point)).c_str(), 1), 0);
+        const pid_t child = StartChild();
+        unsetenv(kKillPointVariable);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
+    }
+
+    // The items reported, in order.
+    static Strings Reports() {
+        std::istringstream lines(ReadWholeFile(ProductPath(kReportsFile)));
+        Strings reports;
+        for (std::string line; std::getline(lines, line);) {
+            reports.push_back(line);
+        }
+        return reports;
+    }
+
+    static bool PendingFileExists() { return std::filesystem::exists(ProductPath(kPendingHistoryFile)); }
 };
+
+struct KillPointCase {
+    const char* name;
+    QueuePoint point;
+    Strings runs_before_rerun;
+    Strings history_before_rerun;
+};
+
+void PrintTo(const KillPointCase& kill_case, std::ostream* out) {
+    *out << kill_case.name;
+}
+
+class InstallKillPointTest : public InstallKillTest, public ::testing::WithParamInterface<KillPointCase> {};
+
+// A kill at any point of a step leaves the rerun to run each program once and record each item once.
+TEST_P(InstallKillPointTest, RerunRunsAndRecordsEachItemOnce) {
+    AddItem("A", false, {Run("setup", "one")});
+    AddItem("B", false, {Run("setup", "three")});
+    AddProgram("A", "setup");
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+
+    RunChildKilledAt(GetParam().point);
+    EXPECT_EQ(ProgramRuns(), GetParam().runs_before_rerun);
+    EXPECT_EQ(HistoryIds(), GetParam().history_before_rerun);
+
+    InstallDownloadedItems();
+    EXPECT_EQ(ProgramRuns(), (Strings{"one", "three"}));
+    EXPECT_EQ(HistoryIds(), (Strings{"A", "B"}));
+    EXPECT_EQ(Reports(), (Strings{"A", "B"}));
+    EXPECT_TRUE(QueueNames().empty());
+    EXPECT_FALSE(ReadDownloadedCatalogItem("A"));
+    EXPECT_FALSE(ReadDownloadedCatalogItem("B"));
+    EXPECT_FALSE(FindPendingItem("B"));
+    if (GetParam().point != QueuePoint::kValueDeleted) {
+        EXPECT_FALSE(PendingFileExists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, InstallKillPointTest,
+    ::testing::Values(KillPointCase{"Prepared", QueuePoint::kCommandPrepared, {}, {}},
+                      KillPointCase{"HistoryRecorded", QueuePoint::kHistoryRecorded, {"one"}, {"A"}},
+                      KillPointCase{"Reported", QueuePoint::kReported, {"one"}, {"A"}},
+                      KillPointCase{"ValueDeleted", QueuePoint::kValueDeleted, {"one"}, {"A"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The record a completion cut short after its value went does not keep a later install of the item
+// from being reported and recorded.
+TEST_F(InstallKillTest, ReinstallAfterStaleRecordIsRecordedAgain) {
+    AddItem("A", false, {Run("setup", "one")});
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+    RunChildKilledAt(QueuePoint::kValueDeleted);
+    ASSERT_TRUE(FindPendingItem("A"));
+    EXPECT_FALSE(FindPendingItem("A")->recorded_at.empty());
+
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+    InstallDownloadedItems();
+    EXPECT_EQ(ProgramRuns(), (Strings{"one", "one"}));
+    EXPECT_EQ(HistoryIds(), (Strings{"A", "A"}));
+    EXPECT_EQ(Reports(), (Strings{"A", "A"}));
+    std::vector<HistoryEntry> entries;
+    ASSERT_EQ(ReadUpdateHistory(entries), 1);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0].installdate, entries[1].installdate);
+    EXPECT_FALSE(PendingFileExists());
+    EXPECT_TRUE(QueueNames().empty());
+}
+
+// A program that cannot be prepared is still taken out and leaves its item unrecorded.
+TEST_F(InstallKillTest, UnpreparedProgramIsTakenOutAndItemNotRecorded) {
+    AddItem("A", false, {Run("absent", "one")});
+    AddItem("B", false, {Run("setup", "three")});
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+    InstallDownloadedItems();
+    EXPECT_EQ(ProgramRuns(), Strings{"three"});
+    EXPECT_EQ(HistoryIds(), Strings{"B"});
+    EXPECT_TRUE(QueueNames().empty());
+    EXPECT_FALSE(PendingFileExists());
+}
 
 TEST_F(InstallKillTest, KillDuringLastCommandThenRunAgain) {
     AddItem("A", false, {Run("setup", "one"), Run("block", "two")});
@@ -74,20 +219,9 @@ TEST_F(InstallKillTest, KillDuringLastCommandThenRunAgain) {
     WriteDownloadedCatalog();
     const std::filesystem::path started = root_ / "started.txt";
 
-    const std::string filter = "--gtest_filter=InstallKillChild.Run";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> argv = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
-    ASSERT_EQ(setenv(kChildRootVariable, root_.c_str(), 1), 0);
     ASSERT_EQ(setenv(kStartedVariable, started.c_str(), 1), 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    unsetenv(kChildRootVariable);
-    ASSERT_EQ(spawned, 0);
+    const pid_t child = StartChild();
+    ASSERT_GT(child, 0);
 
     // Wait for the blocking command to be running, then kill the child and its program (which runs in
     // a process group of its own).
