@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/catalog/catalog_fields.h"
+#include "engine/catalog/catalog_members.h"
 #include "engine/catalog/check_progress.h"
 #include "engine/catalog/update_conditions.h"
 #include "engine/catalog/xml_text.h"
@@ -18,32 +19,6 @@
 #include "engine/common/xml_element.h"
 
 namespace {
-
-constexpr std::array<char * ns1__Content::*, kItemTextCount> kContentTexts = {
-    &ns1__Content::ID,
-    &ns1__Content::NAME,
-    &ns1__Content::VERSION,
-    &ns1__Content::DESC,
-    &ns1__Content::KIND,
-    &ns1__Content::ALLOS,
-    &ns1__Content::MSGKIND,
-    &ns1__Content::AUTOINSTALL,
-    &ns1__Content::INDEPENDENTINSTALL,
-    &ns1__Content::DOWNLOADURL,
-    &ns1__Content::FILESIZE,
-    &ns1__Content::CHKKIND,
-    &ns1__Content::CHKARG1,
-    &ns1__Content::CHKARG2,
-    &ns1__Content::CHKARG3,
-    &ns1__Content::CHKARG4,
-    &ns1__Content::CHKARG5,
-    &ns1__Content::STATUS,
-    &ns1__Content::BULLETINEDATE,
-    &ns1__Content::OS};
-
-constexpr std::array<char * ns1__ITEMCMDLINE::*, 6> kCommandTexts = {
-    &ns1__ITEMCMDLINE::ITEMCMD,     &ns1__ITEMCMDLINE::ITEMCMDARG1, &ns1__ITEMCMDLINE::ITEMCMDARG2,
-    &ns1__ITEMCMDLINE::ITEMCMDARG3, &ns1__ITEMCMDLINE::ITEMCMDARG4, &ns1__ITEMCMDLINE::ITEMCMDARG5};
 
 const char* Text(const char* text) {
     return text != nullptr ? text : "";

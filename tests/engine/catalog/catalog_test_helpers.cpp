@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/catalog/catalog_fields.h"
+#include "engine/catalog/catalog_members.h"
 #include "platform/machine_root.h"
 #include "platform/reg_text.h"
 #include "platform/registry_store.h"
@@ -85,32 +86,11 @@ char* CatalogFixture::Copy(const std::optional<std::string>& text) {
 
 ns1__Content* CatalogFixture::Entry(const EntrySpec& spec) {
     ns1__Content* content = soap_new_ns1__Content(soap_);
-    static const std::array<char * ns1__Content::*, kItemTextCount> kTexts = {
-        &ns1__Content::ID,
-        &ns1__Content::NAME,
-        &ns1__Content::VERSION,
-        &ns1__Content::DESC,
-        &ns1__Content::KIND,
-        &ns1__Content::ALLOS,
-        &ns1__Content::MSGKIND,
-        &ns1__Content::AUTOINSTALL,
-        &ns1__Content::INDEPENDENTINSTALL,
-        &ns1__Content::DOWNLOADURL,
-        &ns1__Content::FILESIZE,
-        &ns1__Content::CHKKIND,
-        &ns1__Content::CHKARG1,
-        &ns1__Content::CHKARG2,
-        &ns1__Content::CHKARG3,
-        &ns1__Content::CHKARG4,
-        &ns1__Content::CHKARG5,
-        &ns1__Content::STATUS,
-        &ns1__Content::BULLETINEDATE,
-        &ns1__Content::OS};
     for (const auto& [name, text] : spec.texts) {
         bool known = false;
         for (size_t i = 0; i < kItemTextCount; ++i) {
             if (name == kItemTextNames[i]) {
-                content->*kTexts[i] = Copy(text);
+                content->*kContentTexts[i] = Copy(text);
                 known = true;
             }
         }
