@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,111 @@ int SetUpStream(SpawnSetup& setup, StreamSetup how, int target, PipeEnd& parent_
     return EINVAL;
 }
 
+// The argv and envp arrays of a child, built before it starts.
+class ExecArguments {
+public:
+    explicit ExecArguments(const SpawnOptions& options)
+        : strings_{options.argv0.empty() ? options.program.string() : options.argv0} {
+        strings_.insert(strings_.end(), options.arguments.begin(), options.arguments.end());
+        for (std::string& text : strings_) {
+            argv_.push_back(text.data());
+        }
+        argv_.push_back(nullptr);
+        if (options.environment) {
+            environment_ = *options.environment;
+            for (std::string& entry : environment_) {
+                envp_.push_back(entry.data());
+            }
+            envp_.push_back(nullptr);
+        }
+    }
+    ExecArguments(const ExecArguments&) = delete;
+    ExecArguments& operator=(const ExecArguments&) = delete;
+
+    char** Argv() { return argv_.data(); }
+    char** Envp() { return envp_.empty() ? environ : envp_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<std::string> environment_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
+// What a held child needs between fork and exec, all prepared before the fork.
+struct HeldChildSetup {
+    const char* program;
+    char** argv;
+    char** envp;
+    const char* working_folder;  // null: stays
+    StreamSetup streams[3];
+    int stream_ends[3];  // the child's pipe ends, -1 where none
+    bool new_process_group;
+    int gate_read;
+    int gate_write;
+    int report_write;
+    int marker_fd;
+    int descriptor_limit;
+};
+
+[[noreturn]] void ReportAndExit(int report_fd, int error) {
+    while (::write(report_fd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// The held child: async-signal-safe calls only, as the parent may run other threads.
+[[noreturn]] void RunHeldChild(const HeldChildSetup& setup) {
+    const auto fail = [&](int error) { ReportAndExit(setup.report_write, error); };
+    ::close(setup.gate_write);
+    for (int target = 0; target < 3; ++target) {
+        int fd = setup.stream_ends[target];
+        if (setup.streams[target] == StreamSetup::kNull) {
+            fd = ::open("/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (fd < 0) {
+                fail(errno);
+            }
+        }
+        if (fd >= 0 && ::dup2(fd, target) < 0) {
+            fail(errno);
+        }
+    }
+    if (setup.new_process_group) {
+        ::setpgid(0, 0);
+    }
+    if (setup.working_folder != nullptr && ::chdir(setup.working_folder) != 0) {
+        fail(errno);
+    }
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        ::sigaction(signal_number, &default_action, nullptr);
+    }
+
+    char go = 0;
+    ssize_t got;
+    while ((got = ::read(setup.gate_read, &go, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) {
+        ::_exit(126);
+    }
+    while (::pwrite(setup.marker_fd, &kHeldChildStarted, 1, 0) < 0 && errno == EINTR) {
+    }
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < setup.descriptor_limit; ++fd) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    sigset_t empty_mask;
+    sigemptyset(&empty_mask);
+    ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
+    ::execve(setup.program, setup.argv, setup.envp);
+    const int error = errno;
+    while (::pwrite(setup.marker_fd, &kHeldChildExecFailed, 1, 0) < 0 && errno == EINTR) {
+    }
+    ReportAndExit(setup.report_write, error);
+}
+
 int DecodeStatus(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -108,7 +214,9 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       own_group_(other.own_group_),
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
-      error_(std::move(other.error_)) {
+      error_(std::move(other.error_)),
+      gate_(std::move(other.gate_)),
+      exec_report_(std::move(other.exec_report_)) {
     other.pid_ = -1;
 }
 
@@ -120,6 +228,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         input_ = std::move(other.input_);
         output_ = std::move(other.output_);
         error_ = std::move(other.error_);
+        gate_ = std::move(other.gate_);
+        exec_report_ = std::move(other.exec_report_);
         other.pid_ = -1;
     }
     return *this;
@@ -166,30 +276,10 @@ int ChildProcess::Start(const SpawnOptions& options) {
     }
     posix_spawnattr_setflags(setup.Attributes(), flags);
 
-    std::string argv0 = options.argv0.empty() ? options.program.string() : options.argv0;
-    std::vector<char*> argv;
-    argv.push_back(argv0.data());
-    std::vector<std::string> arguments = options.arguments;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment_copy;
-    std::vector<char*> envp;
-    char** environment = environ;
-    if (options.environment) {
-        environment_copy = *options.environment;
-        for (std::string& entry : environment_copy) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        environment = envp.data();
-    }
-
+    ExecArguments exec(options);
     pid_t pid = -1;
-    int error = posix_spawn(&pid, options.program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
-                            environment);
+    int error = posix_spawn(&pid, options.program.c_str(), setup.Actions(), setup.Attributes(), exec.Argv(),
+                            exec.Envp());
     if (error != 0) {
         return error;
     }
@@ -199,6 +289,117 @@ int ChildProcess::Start(const SpawnOptions& options) {
     output_ = std::move(parent_ends[1]);
     error_ = std::move(parent_ends[2]);
     return 0;
+}
+
+int ChildProcess::StartHeld(const SpawnOptions& options, int marker_fd) {
+    if (pid_ > 0) {
+        return EBUSY;
+    }
+    if (!options.program.is_absolute() || marker_fd < 0) {
+        return EINVAL;
+    }
+    PipeEnd parent_ends[3];
+    PipeEnd child_ends[3];
+    HeldChildSetup setup{};
+    for (int target = 0; target < 3; ++target) {
+        const StreamSetup how = target == 0   ? options.standard_input
+                                : target == 1 ? options.standard_output
+                                              : options.standard_error;
+        setup.streams[target] = how;
+        setup.stream_ends[target] = -1;
+        if (how != StreamSetup::kPipe) {
+            continue;
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return errno;
+        }
+        parent_ends[target] = PipeEnd(target == STDIN_FILENO ? fds[1] : fds[0]);
+        child_ends[target] = PipeEnd(target == STDIN_FILENO ? fds[0] : fds[1]);
+        setup.stream_ends[target] = child_ends[target].Get();
+    }
+    int gate[2];
+    if (::pipe2(gate, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    PipeEnd gate_read(gate[0]);
+    PipeEnd gate_write(gate[1]);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    PipeEnd report_read(report[0]);
+    PipeEnd report_write(report[1]);
+
+    ExecArguments exec(options);
+    const std::string program = options.program.string();
+    const std::string folder = options.working_folder.string();
+    setup.program = program.c_str();
+    setup.argv = exec.Argv();
+    setup.envp = exec.Envp();
+    setup.working_folder = folder.empty() ? nullptr : folder.c_str();
+    setup.new_process_group = options.new_process_group;
+    setup.gate_read = gate_read.Get();
+    setup.gate_write = gate_write.Get();
+    setup.report_write = report_write.Get();
+    setup.marker_fd = marker_fd;
+    rlimit descriptors{};
+    setup.descriptor_limit = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 1u << 20
+                                 ? static_cast<int>(descriptors.rlim_cur)
+                                 : 1 << 20;
+
+    // No handler of ours may run in the child before it has reset them.
+    sigset_t all_signals;
+    sigfillset(&all_signals);
+    sigset_t old_mask;
+    pthread_sigmask(SIG_SETMASK, &all_signals, &old_mask);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RunHeldChild(setup);
+    }
+    const int fork_error = errno;
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    if (pid < 0) {
+        return fork_error;
+    }
+    if (options.new_process_group) {
+        ::setpgid(pid, pid);
+    }
+    pid_ = pid;
+    own_group_ = options.new_process_group;
+    input_ = std::move(parent_ends[0]);
+    output_ = std::move(parent_ends[1]);
+    error_ = std::move(parent_ends[2]);
+    gate_ = std::move(gate_write);
+    exec_report_ = std::move(report_read);
+    return 0;
+}
+
+int ChildProcess::Release() {
+    if (pid_ <= 0 || !gate_.IsOpen()) {
+        return EINVAL;
+    }
+    WriteToPipe(gate_.Get(), std::string_view("g", 1));
+    gate_.Close();
+    int error = 0;
+    size_t got = 0;
+    while (got < sizeof error) {
+        const ssize_t n =
+            ::read(exec_report_.Get(), reinterpret_cast<char*>(&error) + got, sizeof error - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    exec_report_.Close();
+    if (got == 0) {
+        return 0;
+    }
+    Reap(true);
+    return got == sizeof error && error != 0 ? error : ECHILD;
 }
 
 bool ChildProcess::HasEnded() const {

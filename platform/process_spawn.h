@@ -71,6 +71,15 @@ public:
     // missing program, EBUSY when this object already owns a child).
     int Start(const SpawnOptions& options);
 
+    // Starts a child set up as Start() sets it up that waits before it runs the program: it runs it once
+    // Release() is called, and exits with 126 without running it when this object or the whole process
+    // goes away first. Right before its exec the child writes kHeldChildStarted at offset 0 of
+    // `marker_fd`, and kHeldChildExecFailed over it when the exec fails. 0 or the errno value.
+    int StartHeld(const SpawnOptions& options, int marker_fd);
+    // Lets a held child run its program. 0 once the program runs; else the errno value of the failure,
+    // and the child is reaped.
+    int Release();
+
     bool IsStarted() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
 
@@ -99,7 +108,14 @@ private:
     PipeEnd input_;
     PipeEnd output_;
     PipeEnd error_;
+    // A held child's gate (closed: the child goes) and the pipe its exec failure comes back on.
+    PipeEnd gate_;
+    PipeEnd exec_report_;
 };
+
+// What a held child writes to its marker.
+inline constexpr char kHeldChildStarted = 'S';
+inline constexpr char kHeldChildExecFailed = 'F';
 
 // Writes all of `data` to a pipe. A reader that went away gives EPIPE, never SIGPIPE. 0 or the errno value.
 int WriteToPipe(int fd, std::string_view data);

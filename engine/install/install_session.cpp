@@ -90,27 +90,6 @@ bool HistoryHolds(const std::string& item_id, const std::string& install_date) {
     });
 }
 
-// The first command of the value `name` split as PopMultiSzEntry splits it, without taking it out.
-bool PeekFirstCommand(CRegistry& key, const std::string& name, SerializedFields& fields) {
-    std::u16string first;
-    if (key.ReadString(name, first, kMultiSzLimitBytes / 2 + 1) == 0) {
-        return false;
-    }
-    std::size_t field = 0;
-    std::size_t pos = 0;
-    while (field < fields.size()) {
-        pos = first.find_first_not_of(u'|', pos);
-        if (pos == std::u16string::npos) {
-            break;
-        }
-        const std::size_t end = first.find(u'|', pos);
-        fields[field++] = first.substr(pos, end == std::u16string::npos ? end : end - pos);
-        pos = end;
-    }
-    fields[0] = UpperCaseKeyword(fields[0]);
-    return true;
-}
-
 void DeletePackagesOf(std::string_view item_id) {
     DeletePackageFiles(std::string(item_id), ".zip");
     DeletePackageFiles(std::string(item_id), ".cab");
@@ -348,9 +327,9 @@ void InstallSession::PostItemStatus(const std::string& value_name) {
     environment_.progress->PostStatus(std::move(text));
 }
 
-InstallSession::CommandOutcome InstallSession::Execute(
-    const SerializedFields& fields, std::u16string_view item_id, int& result,
-    const std::optional<platform::SpawnOptions>* prepared) {
+InstallSession::CommandOutcome InstallSession::Execute(const SerializedFields& fields,
+                                                       std::u16string_view item_id, int& result,
+                                                       PreparedProgram* prepared) {
     result = 0;
     const std::u16string& keyword = fields[0];
     const bool log = IsAgentForm();
@@ -411,7 +390,9 @@ InstallSession::CommandOutcome InstallSession::Execute(
         }
     } else {
         if (prepared != nullptr) {
-            result = *prepared ? SpawnPrepared(**prepared) : 0;
+            result = !prepared->spawn          ? 0
+                     : prepared->held.IsHeld() ? prepared->held.RunToEnd()
+                                               : SpawnPrepared(*prepared->spawn);
         } else {
             result = LaunchFromArchives(item_id, fields[1], fields[2]);
         }
@@ -543,7 +524,12 @@ void InstallSession::Reach(QueuePoint point, const std::string& item_id) {
 
 bool InstallSession::RunEndsAfter(const std::string& item_id) {
     UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id);
-    if (item == nullptr || IsIndependentItem(*item)) {
+    if (item == nullptr) {
+        // A value an earlier run left (cut short, or resumed after a restart): what this run queued
+        // follows it.
+        return CountQueuedValues() == 0;
+    }
+    if (IsIndependentItem(*item)) {
         return true;
     }
     return !GroupsWithPrevious(GetNextSelectedItem(item));
@@ -602,6 +588,7 @@ QueueStep InstallSession::HandlePopFailure(CRegistry& key, const std::string& va
 
 QueueStep InstallSession::RunQueueStep() {
     static constexpr char kBanner[] = "--------------------------------------------------------------";
+    RecoverInterruptedLaunch();
     CRegistry key;
     if (key.Open(kSerializedKeyPath) == 0) {
         return QueueStep::kStopped;
@@ -621,26 +608,37 @@ QueueStep InstallSession::RunQueueStep() {
     }
     const std::string item_id = ItemIdOf(value_name);
 
-    // A program is checked before its command is taken out, so a kill during the check loses nothing;
-    // once taken out it starts at once.
+    // A program is checked and started held before its command is taken out; the taking records the
+    // launch, so a kill anywhere up to the program's start leaves the command for the next run.
     SerializedFields peeked;
-    std::optional<platform::SpawnOptions> prepared;
-    const bool program = PeekFirstCommand(key, value_name, peeked) &&
-                         peeked[0] == AnsiToWide(kGeneralExecutionKeyword) && !peeked[1].empty();
+    PreparedProgram prepared;
+    const bool program = key.PeekMultiSzEntry(value_name, peeked) == 1 &&
+                         UpperCaseKeyword(peeked[0]) == AnsiToWide(kGeneralExecutionKeyword) &&
+                         !peeked[1].empty();
     if (program) {
-        prepared = PrepareFromArchives(AnsiToWide(item_id), peeked[1], peeked[2]);
+        peeked[0] = UpperCaseKeyword(peeked[0]);
+        prepared.spawn = PrepareFromArchives(AnsiToWide(item_id), peeked[1], peeked[2]);
+        if (prepared.spawn) {
+            prepared.held.Hold(*prepared.spawn);
+        }
         Reach(QueuePoint::kCommandPrepared, item_id);
     }
 
     // The command is shown before it is taken out, so nothing but the start follows the pop.
     bool shown = false;
-    if (prepared && environment_.on_command) {
+    if (prepared.spawn && environment_.on_command) {
         environment_.on_command(QueuedCommandEvent{value_name, item_id, peeked});
         shown = true;
     }
 
+    CRegistry::PopJournal journal;
+    if (prepared.held.IsHeld()) {
+        journal = [&value_name](platform::RegistryStore& store, std::u16string_view taken) {
+            return RecordLaunch(store, value_name, taken);
+        };
+    }
     SerializedFields fields;
-    if (key.PopMultiSzEntry(value_name, fields) == 0) {
+    if (key.PopMultiSzEntry(value_name, fields, journal) == 0) {
         if (IsAgentForm()) {
             return HandlePopFailure(key, value_name);
         }
@@ -654,6 +652,16 @@ QueueStep InstallSession::RunQueueStep() {
         }
         return QueueStep::kNextCommand;
     }
+    // The record goes when the step ends: the program has run, or was never to run.
+    const struct LaunchRecordScope {
+        bool recorded;
+        ~LaunchRecordScope() {
+            if (recorded) {
+                ClearLaunchRecord();
+            }
+        }
+    } launch_record{static_cast<bool>(journal)};
+    Reach(QueuePoint::kCommandTaken, item_id);
     failed_pops_ = 0;
     fields[0] = UpperCaseKeyword(fields[0]);
     std::u16string rest;
@@ -690,6 +698,7 @@ QueueStep InstallSession::RunQueueStep() {
     }
     if (!fields[0].empty()) {
         int result = 0;
+        // A value changed between the check and the taking runs what was taken, prepared afresh.
         const bool use_prepared = program && fields == peeked;
         if (Execute(fields, AnsiToWide(item_id), result, use_prepared ? &prepared : nullptr) ==
                 CommandOutcome::kNotStarted &&
@@ -697,6 +706,7 @@ QueueStep InstallSession::RunQueueStep() {
             MarkNotInstalled(item_id);
         }
     }
+
     if (read_rest() && rest.empty()) {
         CompleteItem(key, value_name, item_id);
         if (RunEndsAfter(item_id)) {

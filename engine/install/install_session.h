@@ -12,6 +12,7 @@
 #include "engine/catalog/item_list.h"
 #include "engine/install/install_progress.h"
 #include "engine/install/install_report.h"
+#include "engine/install/program_launch.h"
 #include "engine/settings/registry.h"
 #include "platform/process_spawn.h"
 
@@ -45,6 +46,7 @@ enum class QueueStep {
 // The points of a queue step after which a kill leaves work for the next run.
 enum class QueuePoint {
     kCommandPrepared,  // a program command was checked and is about to be taken out and started
+    kCommandTaken,     // a command was taken out of its value and is about to run
     kHistoryRecorded,  // a completed item's History entry was written
     kReported,         // a completed item was reported
     kValueDeleted,     // a completed item's queue value was deleted
@@ -135,10 +137,10 @@ private:
     enum class CommandOutcome { kDone, kNotStarted };
     enum class RoundEnd { kNextRound, kRunEnded };
 
-    // `prepared` (program commands only): the program as PrepareFromArchives left it, none when it may
-    // not start; null: prepared here.
+    // `prepared` (program commands only): the program as it was checked before its command was taken;
+    // null: prepared here.
     CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result,
-                           const std::optional<platform::SpawnOptions>* prepared = nullptr);
+                           PreparedProgram* prepared = nullptr);
     // Completes the item of `value_name`: history, report, packages, catalog entry, value, each step
     // journalled in the pending record so that a run cut short anywhere completes it once.
     void CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);

@@ -242,7 +242,9 @@ TEST_F(AgentInstallTest, FinishingAnItemRemovesItsTraces) {
     }
 }
 
-TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndEndsTheRun) {
+// A value an earlier run left for an item no longer listed is finished without a history entry, and the
+// group queued now follows it in the same pass.
+TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndTheQueuedGroupFollows) {
     AddItem("listed", {Command("GENERAL_EXECUTION")});
     UpdateItem stranger;
     stranger.id = "stranger";
@@ -250,10 +252,12 @@ TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndEndsTheRun) {
     ASSERT_EQ(installer->SetSerializedItems(stranger, {Command("GENERAL_EXECUTION")}, 1), 1);
     QueueAll(*installer);
     EXPECT_EQ(RunPass(*installer), InstallNext::kFinishPass);
-    EXPECT_EQ(ran_, std::vector<std::string>{"stranger:GENERAL_EXECUTION"});
-    EXPECT_EQ(QueueNames(), std::vector<std::string>{"001_listed"});
+    EXPECT_EQ(ran_, (std::vector<std::string>{"stranger:GENERAL_EXECUTION", "listed:GENERAL_EXECUTION"}));
+    EXPECT_TRUE(QueueNames().empty());
     std::vector<HistoryEntry> history;
-    EXPECT_EQ(ReadUpdateHistory(history), 0);
+    ReadUpdateHistory(history);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, "listed");
 }
 
 TEST_F(AgentInstallTest, AValueThatCannotBePoppedIsDeletedAfterBoundedRetries) {

@@ -168,6 +168,7 @@ TEST_P(InstallKillPointTest, RerunRunsAndRecordsEachItemOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Points, InstallKillPointTest,
     ::testing::Values(KillPointCase{"Prepared", QueuePoint::kCommandPrepared, {}, {}},
+                      KillPointCase{"Taken", QueuePoint::kCommandTaken, {}, {}},
                       KillPointCase{"HistoryRecorded", QueuePoint::kHistoryRecorded, {"one"}, {"A"}},
                       KillPointCase{"Reported", QueuePoint::kReported, {"one"}, {"A"}},
                       KillPointCase{"ValueDeleted", QueuePoint::kValueDeleted, {"one"}, {"A"}}),

@@ -187,6 +187,29 @@ TEST_F(InstallQueueTest, ResetWithRestKeepsTheRestAndCompletesOnceAfterTheRestar
     EXPECT_EQ(progress_.RebootRequired(), 0);
 }
 
+// A value an earlier run left (its item no longer listed) runs first and does not end the run before
+// the items queued now.
+TEST_F(InstallQueueTest, LeftoverOfAnUnlistedItemRunsFirstAndTheNewGroupFollowsInTheSameRun) {
+    AddItem("A", true, {Run("setup", "before"), Reset(), Run("setup", "after")});
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+    MakeSession()->InstallWorkerThread(nullptr);
+    ASSERT_EQ(QueueNames(), Strings{"000_A"});
+
+    list_.DeleteAll();
+    AddItem("B", false, {Run("setup", "B")});
+    AddItem("C", false, {Run("setup", "C")});
+    AddProgram("B", "setup");
+    AddProgram("C", "setup");
+    WriteDownloadedCatalog();
+    auto after = MakeSession();
+    ASSERT_EQ(after->QueueSelectedItems(), 1);
+    EXPECT_EQ(after->RunInstallQueue(), 1);
+    EXPECT_EQ(ProgramRuns(), (Strings{"before", "after", "B", "C"}));
+    EXPECT_EQ(HistoryIds(), (Strings{"A", "B", "C"}));
+    EXPECT_TRUE(QueueNames().empty());
+}
+
 TEST_F(InstallQueueTest, SecondRunWithoutResetClearsTheRestartResult) {
     AddItem("A", true, {Run("setup", "A"), Reset()});
     AddItem("B", true, {Run("setup", "B")});
