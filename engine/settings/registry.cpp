@@ -185,51 +185,83 @@ int CRegistry::AppendMultiSzValue(std::u16string_view text, std::string_view nam
     return Finish(status);
 }
 
-int CRegistry::PopMultiSzEntry(std::string_view name, SerializedFields& fields) {
+namespace {
+
+void SplitQueueCommand(std::u16string_view command, SerializedFields& fields) {
+    size_t field = 0;
+    size_t pos = 0;
+    while (field < fields.size()) {
+        pos = command.find_first_not_of(u'|', pos);
+        if (pos == std::u16string_view::npos) {
+            break;
+        }
+        const size_t end = command.find(u'|', pos);
+        fields[field++] = command.substr(pos, end == std::u16string_view::npos ? end : end - pos);
+        pos = end;
+    }
+}
+
+}  // namespace
+
+long CRegistry::ReadFirstEntry(std::string_view name, std::u16string& first, std::vector<uint8_t>& rest) {
+    RegistryValue value;
+    if (const long read = store_->QueryValue(key_, name, value); read != win32_error::kSuccess) {
+        return read;
+    }
+    if (value.data.size() > kMultiSzLimitBytes) {
+        return win32_error::kMoreData;
+    }
+    if (value.data.empty()) {
+        return win32_error::kNoMoreItems;
+    }
+    const std::u16string units = platform::DecodeRegistryUnits(value.data);
+    const size_t end = units.find(u'\0');
+    if (end == std::u16string::npos) {
+        return win32_error::kInvalidData;
+    }
+    first = units.substr(0, end);
+    rest.assign(value.data.begin() + static_cast<std::ptrdiff_t>((end + 1) * 2), value.data.end());
+    return win32_error::kSuccess;
+}
+
+int CRegistry::PopMultiSzEntry(std::string_view name, SerializedFields& fields, const PopJournal& journal) {
     if (!CheckOpen()) {
         return 0;
     }
     std::u16string first;
     size_t rest_size = 0;
     const long status = store_->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
-        RegistryValue value;
-        if (const long read = store_->QueryValue(key_, name, value); read != win32_error::kSuccess) {
+        std::vector<uint8_t> rest;
+        if (const long read = ReadFirstEntry(name, first, rest); read != win32_error::kSuccess) {
             return read;
         }
-        if (value.data.size() > kMultiSzLimitBytes) {
-            return win32_error::kMoreData;
-        }
-        if (value.data.empty()) {
-            return win32_error::kNoMoreItems;
-        }
-        const std::u16string units = platform::DecodeRegistryUnits(value.data);
-        const size_t end = units.find(u'\0');
-        if (end == std::u16string::npos) {
-            return win32_error::kInvalidData;
-        }
-        first = units.substr(0, end);
-        const std::vector<uint8_t> rest(value.data.begin() + static_cast<std::ptrdiff_t>((end + 1) * 2),
-                                        value.data.end());
         rest_size = rest.size();
-        return store_->SetValue(key_, name, platform::REG_MULTI_SZ, rest);
+        if (const long written = store_->SetValue(key_, name, platform::REG_MULTI_SZ, rest);
+            written != win32_error::kSuccess || !journal) {
+            return written;
+        }
+        return journal(*store_, first);
     });
     if (status != win32_error::kSuccess) {
         return Finish(status);
     }
     last_type_ = platform::REG_MULTI_SZ;
     last_size_ = static_cast<uint32_t>(rest_size);
-    size_t field = 0;
-    size_t pos = 0;
-    while (field < fields.size()) {
-        pos = first.find_first_not_of(u'|', pos);
-        if (pos == std::u16string::npos) {
-            break;
-        }
-        const size_t end = first.find(u'|', pos);
-        fields[field++] = first.substr(pos, end == std::u16string::npos ? end : end - pos);
-        pos = end;
-    }
+    SplitQueueCommand(first, fields);
     return Finish(win32_error::kSuccess);
+}
+
+int CRegistry::PeekMultiSzEntry(std::string_view name, SerializedFields& fields) {
+    if (!CheckOpen()) {
+        return 0;
+    }
+    std::u16string first;
+    std::vector<uint8_t> rest;
+    const long status = ReadFirstEntry(name, first, rest);
+    if (status == win32_error::kSuccess) {
+        SplitQueueCommand(first, fields);
+    }
+    return Finish(status);
 }
 
 int CRegistry::EnumValueName(uint32_t index, std::string& out) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry_store.h"
 
@@ -57,7 +59,12 @@ public:
     // Takes the first string out of the value `name` in one transaction, writes the rest back and splits
     // the string at runs of '|' into up to six tokens, assigned in order to `fields` (the others are left
     // as they are). Fails, writing nothing, for data over 1024 bytes, zero bytes or no terminator.
-    int PopMultiSzEntry(std::string_view name, SerializedFields& fields);
+    // `journal`, when set, runs inside that transaction with the string taken; an error it returns undoes
+    // the pop.
+    using PopJournal = std::function<long(platform::RegistryStore& store, std::u16string_view taken)>;
+    int PopMultiSzEntry(std::string_view name, SerializedFields& fields, const PopJournal& journal = {});
+    // Splits the first string of the value `name` as PopMultiSzEntry does, without taking it out.
+    int PeekMultiSzEntry(std::string_view name, SerializedFields& fields);
     // The name of the value at `index` in creation order (at most 1023 UTF-16 units).
     int EnumValueName(uint32_t index, std::string& out);
     // The name of the sub-key at the enumeration index (at most 1023 UTF-16 units); the index advances
@@ -81,6 +88,8 @@ private:
     bool CheckOpen();
     // Reads `value` and records its type and size: 1; else 0 with the status recorded.
     int QueryForRead(std::string_view name, platform::RegistryValue& value);
+    // The value's first string and the data after it, checked as PopMultiSzEntry checks them.
+    long ReadFirstEntry(std::string_view name, std::u16string& first, std::vector<uint8_t>& rest);
 
     long last_status_ = 0;
     uint32_t last_type_ = 0;
