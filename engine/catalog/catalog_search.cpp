@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -90,11 +91,17 @@ void LogContent(int position, const ns1__Content& content) {
     }
 }
 
-void SaveDocument(QXDocument* document, const char* file, const char* title) {
+bool SaveDocument(QXDocument* document, const char* file, const char* title, CatalogSearchContext& context) {
     const std::filesystem::path path = ProductPath(file);
+    errno = 0;
     const bool saved = !path.empty() && document->save(path.c_str(), 1) == 0;
+    const int error = errno;
     DebugLog("%s", "");
     DebugLog("[Save %s] Result(%s) Path(%s)", title, saved ? "Success" : "Fail", path.c_str());
+    if (!saved && context.save_failure != nullptr && context.save_failure->path.empty()) {
+        *context.save_failure = DocumentSaveFailure{path.empty() ? std::filesystem::path(file) : path, error};
+    }
+    return saved;
 }
 
 bool Reject(std::string_view id, int code, const char* message, int& out) {
@@ -335,8 +342,9 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
         context.items->MoveToHead(first_alone);
     }
     ClearExclusionList(context.client);
-    if (document != nullptr) {
-        SaveDocument(document.get(), kSearchedCatalogFile, "SearchedCatalog");
+    if (document != nullptr &&
+        !SaveDocument(document.get(), kSearchedCatalogFile, "SearchedCatalog", context)) {
+        return 0;
     }
     return 1;
 }
@@ -345,10 +353,10 @@ int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog
     LogBanner("\tGetContentCatalog");
     ClearExclusionList(context.client);
     std::unique_ptr<QXDocument> document = BuildContentCatalog(catalog, context.client);
-    if (document != nullptr) {
-        SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog");
-    }
-    return SearchedCatalog(catalog, context);
+    const bool saved =
+        document == nullptr || SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog", context);
+    const int searched = SearchedCatalog(catalog, context);
+    return saved ? searched : 0;
 }
 
 int GetContentCatalog(CatalogSearchContext& context, const char* model, const char* serial, const char* kind,

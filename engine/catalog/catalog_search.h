@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,12 +15,19 @@
 struct CheckProgress;
 
 // What a catalog search works on; none of it is owned here.
+// A document the search could not save: its path and the errno value of the failure (0 when unknown).
+struct DocumentSaveFailure {
+    std::filesystem::path path;
+    int error = 0;
+};
+
 struct CatalogSearchContext {
     CWebServiceClient* client = nullptr;
     MXSortedPtrList* items = nullptr;
     MachineInfo* machine = nullptr;
     MachineProbe* probe = nullptr;
-    CheckProgress* progress = nullptr;  // may be null
+    CheckProgress* progress = nullptr;            // may be null
+    DocumentSaveFailure* save_failure = nullptr;  // may be null: receives the first document not saved
 };
 
 // The documents, in the product folder.
@@ -35,11 +43,13 @@ int GetContentCatalog(CatalogSearchContext& context, const char* model, const ch
                       const char* version, const char* language, bool test);
 
 // Handles a catalog answer (which may be null): empties the exclusion list, writes "ContentCatalog.xml"
-// and fills the exclusion list from every entry, then runs SearchedCatalog.
+// and fills the exclusion list from every entry, then runs SearchedCatalog. 0 when a document could not be
+// saved, else the result of SearchedCatalog.
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog);
 
 // Filters the catalog into the item list and "SearchedCatalog.xml"; a catalog without entries (or
-// without a content list) gives an empty list and a document with its root alone. 1.
+// without a content list) gives an empty list and a document with its root alone. 1; 0 when the document
+// could not be saved (the earlier one stays).
 int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context);
 
 // The documents as SearchedCatalog and HandleCatalogAnswer save them. BuildContentCatalog also collects

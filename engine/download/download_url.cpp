@@ -37,6 +37,20 @@ void LogFailure(const PackageDownload& download, const FetchResult& result,
     }
 }
 
+void TellFailure(const PackageDownload& download, const FetchResult& result,
+                 const std::filesystem::path& path) {
+    if (!download.onFailure) {
+        return;
+    }
+    if (result.status == FetchStatus::kFileError) {
+        download.onFailure(path.string() + ": " + result.error);
+    } else if (result.status == FetchStatus::kBadStatus && result.httpStatus != 0) {
+        download.onFailure("the server answered HTTP " + std::to_string(result.httpStatus));
+    } else {
+        download.onFailure(result.error);
+    }
+}
+
 }  // namespace
 
 int DownloadUrlIntoFolder(const std::string& url, const std::filesystem::path& folder, PackageName& package,
@@ -47,12 +61,16 @@ int DownloadUrlIntoFolder(const std::string& url, const std::filesystem::path& f
             DebugLog("%s InternetOpenUrl() failed.. ERR(%s)", download.logName.c_str(),
                      "no package name in the URL");
         }
+        if (download.onFailure) {
+            download.onFailure("no package name in the URL");
+        }
         return 0;
     }
     const std::filesystem::path path = folder / named->FileName();
     const FetchResult result = FetchToFile(url, path, download.fetch);
     if (!result.ok()) {
         LogFailure(download, result, path);
+        TellFailure(download, result, path);
         return 0;
     }
     package = *named;

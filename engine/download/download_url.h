@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,8 @@ struct PackageDownload {
     // When not empty, each failure writes one line "<logName> <step> failed.. ERR(<reason>)", the
     // agent's form: "[DownloadUrlToFile]", "[DownloadToUpdateFile]".
     std::string logName;
+    // When set, told why a download failed, in words for the user.
+    std::function<void(const std::string& reason)> onFailure;
 };
 
 // Downloads `url` into "<folder>/<name><extension>". 1 with the name parts and the file's size when

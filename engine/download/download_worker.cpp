@@ -60,6 +60,13 @@ public:
         download_.fetch.stop = [this, outer_stop] {
             return progress_.CancelRequested() || RunEnded() || (outer_stop && outer_stop());
         };
+        const auto outer_failure = context.download.onFailure;
+        download_.onFailure = [this, outer_failure](const std::string& reason) {
+            last_failure_ = reason;
+            if (outer_failure) {
+                outer_failure(reason);
+            }
+        };
     }
 
     void Passes() {
@@ -113,11 +120,13 @@ private:
         progress_.BeginItem(Utf8ToAnsi(item.name));
         if (!HasRoomFor(item)) {
             item.selected = 0;
+            TellItemFailed(item, "not enough free disk space for its package");
             return;
         }
         const std::string& url = item.downloadurl;
         const std::u16string wide_url = Utf8ToWide(url);
         bool remove = false;
+        last_failure_.clear();
         for (int attempt = 1; attempt <= kAttempts && !Interrupted(); ++attempt) {
             std::u16string wide_name;
             std::u16string wide_extension;
@@ -146,6 +155,7 @@ private:
                 break;
             }
             DeletePackageFiles(name, extension);
+            last_failure_ = "its package cannot be unpacked";
             if (attempt == kAttempts) {
                 DebugLog("[Failed] ID(%s) URL(%s). Err(fail to UnCompress).", item.id.c_str(), url.c_str());
                 remove = true;
@@ -160,7 +170,14 @@ private:
                 DeletePackageFiles(package->name, package->extension);
             }
             removed_ids_.insert(item.id);
+            TellItemFailed(item, last_failure_);
             RemoveUpdateItemById(*context_.itemList, std::string(item.id));
+        }
+    }
+
+    void TellItemFailed(const UpdateItem& item, const std::string& reason) {
+        if (context_.onItemFailed) {
+            context_.onItemFailed(item, reason);
         }
     }
 
@@ -168,6 +185,7 @@ private:
     DownloadProgress& progress_;
     PackageDownload download_;
     std::set<std::string> removed_ids_;
+    std::string last_failure_;
     bool ended_ = false;
 };
 

@@ -18,6 +18,8 @@ struct DownloadWorkerContext {
     // for a later resume, nothing is deleted or recorded.
     std::function<bool()> endRun;
     UnpackOptions unpack;
+    // When set, told of each item that was not downloaded, with the last reason in words for the user.
+    std::function<void(const UpdateItem& item, const std::string& reason)> onItemFailed;
     // The worker's last act: tells its window (or the harness) that the run is over.
     std::function<void()> onFinished;
 };

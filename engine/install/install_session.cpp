@@ -639,28 +639,16 @@ QueueStep InstallSession::RunQueueStep() {
     }
     SerializedFields fields;
     if (key.PopMultiSzEntry(value_name, fields, journal) == 0) {
-        if (IsAgentForm()) {
-            return HandlePopFailure(key, value_name);
-        }
-        // A value whose commands have all been taken: its last command ran, the item is not
-        // complete yet.
+        // A value whose commands have all been taken: its last command ran, and a run cut short left
+        // the item's completion unfinished.
         if (key.LastStatus() == win32_error::kNoMoreItems) {
             CompleteItem(key, value_name, item_id);
-            if (RunEndsAfter(item_id)) {
-                return QueueStep::kRunEnds;
-            }
+            return RunEndsAfter(item_id) ? QueueStep::kRunEnds : QueueStep::kNextCommand;
         }
-        return QueueStep::kNextCommand;
+        return IsAgentForm() ? HandlePopFailure(key, value_name) : QueueStep::kNextCommand;
     }
-    // The record goes when the step ends: the program has run, or was never to run.
-    const struct LaunchRecordScope {
-        bool recorded;
-        ~LaunchRecordScope() {
-            if (recorded) {
-                ClearLaunchRecord();
-            }
-        }
-    } launch_record{static_cast<bool>(journal)};
+    // The record goes once the program has run, or when the step ends without running it.
+    LaunchRecordScope launch_record(static_cast<bool>(journal));
     Reach(QueuePoint::kCommandTaken, item_id);
     failed_pops_ = 0;
     fields[0] = UpperCaseKeyword(fields[0]);
@@ -706,6 +694,7 @@ QueueStep InstallSession::RunQueueStep() {
             MarkNotInstalled(item_id);
         }
     }
+    launch_record.Settle();
 
     if (read_rest() && rest.empty()) {
         CompleteItem(key, value_name, item_id);

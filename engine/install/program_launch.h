@@ -40,6 +40,25 @@ struct PreparedProgram {
 long RecordLaunch(platform::RegistryStore& store, std::string_view value_name, std::u16string_view taken);
 // Drops the record once the launch has been decided.
 void ClearLaunchRecord();
+// Clears the launch record of one queue step at Settle(), else when the step ends.
+class LaunchRecordScope {
+public:
+    explicit LaunchRecordScope(bool recorded) : recorded_(recorded) {}
+    ~LaunchRecordScope() { Settle(); }
+    LaunchRecordScope(const LaunchRecordScope&) = delete;
+    LaunchRecordScope& operator=(const LaunchRecordScope&) = delete;
+
+    void Settle() {
+        if (recorded_) {
+            ClearLaunchRecord();
+            recorded_ = false;
+        }
+    }
+
+private:
+    bool recorded_;
+};
+
 // After a run was cut short between taking a program's command and starting it: puts the command back
 // in front of its value. Waits for a held child the killed run left until it has decided.
 void RecoverInterruptedLaunch();

@@ -41,14 +41,16 @@ protected:
     void ServePackage(const std::string& name, const std::string& bytes);
     void ServeCatalog(const std::vector<CatalogItem>& items);
     // An item whose package holds a signed "run.sh" (marker: `marker`, else the ID) and `extra` entries.
+    // `then` holds shell lines the program runs after recording its run.
     CatalogItem SignedItem(const std::string& id, const std::vector<ZipEntry>& extra = {},
-                           const std::string& marker = "");
+                           const std::string& marker = "", const std::string& then = "");
 
     RunResult Patchwell(const std::vector<std::string>& arguments);
 
     // Paths outside the product folder that the road may not touch, and the documents that must load.
     Snapshot OutsideSnapshot() const;
-    void ExpectDocumentsLoad() const;
+    void ExpectDocumentsLoad() const { ExpectDocumentsLoad(machine_); }
+    static void ExpectDocumentsLoad(const Machine& machine);
     std::vector<std::string> HistoryIds() const;
     // History and markers agree: every item in the history ran its program once and nothing else ran.
     void ExpectHistoryMatchesRuns() const;

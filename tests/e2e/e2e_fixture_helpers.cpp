@@ -66,11 +66,11 @@ void RoadTest::ServeCatalog(const std::vector<CatalogItem>& items) {
 }
 
 CatalogItem RoadTest::SignedItem(const std::string& id, const std::vector<ZipEntry>& extra,
-                                 const std::string& marker) {
+                                 const std::string& marker, const std::string& then) {
     const std::string name = marker.empty() ? id : marker;
     const fs::path program = Work() / "programs" / name / "run.sh";
     // The short pause gives a kill a moment to fall while the program runs.
-    WriteText(program, SetupProgram(name) + "sleep 0.05\n", fs::perms(0755));
+    WriteText(program, SetupProgram(name) + then + "sleep 0.05\n", fs::perms(0755));
     Keys().Sign(program);
     std::vector<ZipEntry> entries = {{.name = "run.sh", .data = ReadText(program), .unix_mode = 0100755},
                                      {.name = "run.sh.p7s", .data = ReadText(program.string() + ".p7s")}};
@@ -106,10 +106,10 @@ Snapshot RoadTest::OutsideSnapshot() const {
                          "machine/run", "service data/reports.log", "logs", "markers"});
 }
 
-void RoadTest::ExpectDocumentsLoad() const {
+void RoadTest::ExpectDocumentsLoad(const Machine& machine) {
     for (const char* name :
          {"ContentCatalog.xml", "SearchedCatalog.xml", "DownloadedCatalog.xml", "UpdateHistory.xml"}) {
-        const fs::path path = machine_.ProductFolder() / name;
+        const fs::path path = machine.ProductFolder() / name;
         if (fs::exists(path)) {
             EXPECT_TRUE(DocumentLoads(path)) << name << " does not load";
         }

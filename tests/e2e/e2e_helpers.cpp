@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,9 +101,13 @@ RunningProgram::RunningProgram(const std::vector<std::string>& argv, const fs::p
         }
     }
     variables.push_back("TMPDIR=" + tmp.string());
-    variables.push_back("PATCHWELL_LOG=off");
+    bool log_set = false;
     for (const std::string& variable : environment.variables) {
+        log_set = log_set || variable.starts_with("PATCHWELL_LOG=");
         variables.push_back(variable);
+    }
+    if (!log_set) {
+        variables.push_back("PATCHWELL_LOG=off");
     }
     std::vector<char*> env_pointers;
     for (std::string& variable : variables) {
@@ -346,6 +351,23 @@ std::vector<std::string> Differences(const Snapshot& before, const Snapshot& aft
     return lines;
 }
 
+std::string StoreIntegrity(const fs::path& database) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        } else {
+            result = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
 bool DocumentLoads(const fs::path& path) {
     QXParser parser;
     return parser.loadFile(path.c_str()) == 0;
@@ -460,7 +482,7 @@ std::string CatalogXml(const std::vector<CatalogItem>& items) {
         field("KIND", item.kind);
         field("ALLOS", "1");
         field("MSGKIND", "1");
-        field("AUTOINSTALL", "0");
+        field("AUTOINSTALL", item.autoinstall);
         field("INDEPENDENTINSTALL", item.independent);
         field("DOWNLOADURL", item.download_url);
         field("FILESIZE", item.file_size);

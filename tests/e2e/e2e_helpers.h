@@ -35,7 +35,7 @@ struct RunResult {
 };
 
 // Environment entries ("NAME=value") added to the programs' environment. TMPDIR always points into the
-// test's own folder.
+// test's own folder; PATCHWELL_LOG is "off" unless given here.
 struct ProgramEnvironment {
     std::vector<std::string> variables;
 };
@@ -120,6 +120,9 @@ Snapshot TakeSnapshot(const fs::path& root, const std::vector<fs::path>& exclude
 // The differences between two snapshots, one line each ("+ path", "- path", "~ path").
 std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after);
 
+// The answer of PRAGMA integrity_check on the SQLite file ("ok" when intact).
+std::string StoreIntegrity(const fs::path& database);
+
 // True when QXParser loads the file.
 bool DocumentLoads(const fs::path& path);
 // The texts of every `tag` element of the document (empty when it does not load).
@@ -145,6 +148,7 @@ struct CatalogItem {
     std::string version = "1.0.0.0";
     std::string desc = "e2e item";
     std::string kind = "1";
+    std::string autoinstall = "0";
     std::string download_url;
     std::string file_size = "1";
     std::string independent = "0";

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,129 @@ TEST_F(UserFailureTest, EndWithOneClearLineAndAFailingStatus) {
         ExpectCleanEnd(result, failure.label);
         EXPECT_EQ(result.status, failure.status) << result.out << result.err;
         EXPECT_NE(result.err.find(failure.message), std::string::npos) << result.err;
+    }
+}
+
+// `argv` with writes past `blocks` 512-byte blocks failing with EFBIG, as on a full disk: SIGXFSZ is
+// ignored, and stays ignored across the exec.
+std::vector<std::string> UnderFileSizeLimit(int blocks, const std::vector<std::string>& argv) {
+    std::vector<std::string> wrapped = {
+        "/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\""};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+struct FullDisk {
+    const char* label;
+    std::function<void(const Machine&, const fs::path& work)> prepare;
+    std::function<std::vector<std::string>(const Machine&, const fs::path& work)> argv;
+    int blocks;  // the file-size limit
+    // What the one line names.
+    std::vector<std::string> named;
+    // What the failed run must have left as it was; may be empty.
+    std::function<void(const Machine&, const fs::path& work)> kept;
+};
+
+TEST_F(UserFailureTest, AFullDiskEndsWithOneClearLineAndLeavesTheMachineWhole) {
+    StartService();
+    const std::string endpoint = BaseUrl() + "/tavwebservice/tavwebservice.asmx";
+    const auto patchwell = [&](const Machine& machine, const char* step) {
+        return std::vector<std::string>{PATCHWELL_PROGRAM, "--root", machine.root.string(),
+                                        "--endpoint",      endpoint, step};
+    };
+    const auto checked = [&](const Machine& machine) {
+        const RunResult check = RunProgram(patchwell(machine, "check"), Logs());
+        ASSERT_EQ(check.status, 0) << check.err;
+    };
+    const std::string too_large = std::strerror(EFBIG);
+
+    std::mt19937 bytes(11);
+    std::string payload(2u << 20, '\0');
+    std::generate(payload.begin(), payload.end(), [&] { return static_cast<char>(bytes()); });
+    const CatalogItem big = SignedItem("NP-FULL-BIG", {{.name = "payload.bin", .data = payload}});
+    std::vector<CatalogItem> many;
+    for (int i = 0; i < 150; ++i) {
+        CatalogItem item;
+        item.id = "NP-FULL-" + std::to_string(1000 + i);
+        item.name = "Item " + item.id;
+        item.desc = std::string(400, 'd');
+        item.download_url = "{{BASE_URL}}/packages/" + item.id + ".zip";
+        item.commands.push_back({"GENERAL_EXECUTION", "run.sh", "", "", "", ""});
+        many.push_back(item);
+    }
+    std::string searched_before;
+
+    const auto reg_value = [&](const Machine& machine, const char* key, const char* name) {
+        return RunProgram({PWREG_PROGRAM, "--root", machine.root.string(), "get", key, name}, Logs());
+    };
+    const std::vector<FullDisk> cases = {
+        {"download of a package larger than the disk holds",
+         [&](const Machine& machine, const fs::path&) {
+             ServeCatalog({big});
+             checked(machine);
+         },
+         [&](const Machine& machine, const fs::path&) { return patchwell(machine, "download"); },
+         1024,
+         {"NP-FULL-BIG", too_large},
+         {}},
+        {"check whose documents are larger than the disk holds",
+         [&](const Machine& machine, const fs::path&) {
+             ServeCatalog({big});
+             checked(machine);
+             searched_before = ReadText(machine.ProductFolder() / "SearchedCatalog.xml");
+             ServeCatalog(many);
+         },
+         [&](const Machine& machine, const fs::path&) { return patchwell(machine, "check"); },
+         128,
+         {"Catalog.xml", too_large},
+         [&](const Machine& machine, const fs::path&) {
+             EXPECT_EQ(ReadText(machine.ProductFolder() / "SearchedCatalog.xml"), searched_before)
+                 << "the last good check is gone";
+         }},
+        {"pwreg import larger than the disk holds",
+         [](const Machine&, const fs::path& work) {
+             std::string text = "Windows Registry Editor Version 5.00\n";
+             for (int key = 0; key < 40; ++key) {
+                 text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\E2E\\Key" + std::to_string(key) + "]\n";
+                 for (int value = 0; value < 50; ++value) {
+                     text += "\"Value" + std::to_string(value) + "\"=\"" + std::string(200, 'x') + "\"\n";
+                 }
+             }
+             WriteText(work / "big.reg", text);
+         },
+         [](const Machine& machine, const fs::path& work) {
+             return std::vector<std::string>{PWREG_PROGRAM, "--root", machine.root.string(), "import",
+                                             (work / "big.reg").string()};
+         },
+         256,
+         {"registry database"},
+         [&](const Machine& machine, const fs::path&) {
+             // All or nothing: the machine's values stay, none of the file's came in.
+             EXPECT_EQ(
+                 reg_value(machine, "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion")
+                     .status,
+                 0);
+             EXPECT_NE(reg_value(machine, "HKLM\\SOFTWARE\\E2E\\Key0", "Value0").status, 0);
+         }},
+    };
+    for (const FullDisk& full : cases) {
+        SCOPED_TRACE(full.label);
+        const fs::path work = Work() / full.label;
+        const Machine machine = PrepareMachine(work / "machine", Keys().CaCertificate(), Logs());
+        full.prepare(machine, work);
+        const RunResult result =
+            RunProgram(UnderFileSizeLimit(full.blocks, full.argv(machine, work)), Logs());
+        ExpectCleanEnd(result, full.label);
+        EXPECT_NE(result.status, 0) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        for (const std::string& name : full.named) {
+            EXPECT_NE(result.err.find(name), std::string::npos) << "names no " << name << ": " << result.err;
+        }
+        ExpectDocumentsLoad(machine);
+        EXPECT_EQ(StoreIntegrity(machine.root / "registry.db"), "ok");
+        if (full.kept) {
+            full.kept(machine, work);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -90,12 +91,19 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
     context.machine = &machine;
     context.probe = &probe;
     context.progress = &progress;
+    DocumentSaveFailure save_failure;
+    context.save_failure = &save_failure;
     CheckForUpdatesThread(context, nullptr, &test_mode);
 
     if (progress.state == kCheckFailed) {
         const std::string fault = GetSoapFaultText(&client);
         std::cerr << "patchwell: the check failed: ";
-        if (!fault.empty()) {
+        if (!save_failure.path.empty()) {
+            std::cerr << "cannot save " << save_failure.path.string()
+                      << (save_failure.error != 0 ? ": " + std::string(std::strerror(save_failure.error))
+                                                  : "")
+                      << "\n";
+        } else if (!fault.empty()) {
             std::cerr << "the update service at " << endpoint << " did not answer (" << fault << ")\n";
         } else if (machine.os_type == kOsTypeNotSupported) {
             std::cerr << "the operating system of this machine is not supported or cannot be read\n";

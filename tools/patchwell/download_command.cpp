@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,10 +121,15 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         }
         bar.Bytes(written, total);
     };
+    std::map<std::string, std::string> reasons;
+    context.onItemFailed = [&reasons](const UpdateItem& item, const std::string& reason) {
+        reasons[item.id] = reason;
+    };
     DownloadWorkerThread(context);
     bar.EndLine();
 
     int missing = 0;
+    std::string not_downloaded;
     for (const std::string& id : wanted) {
         const UpdateItem* done = nullptr;
         for (const UpdateItem& item : list) {
@@ -133,19 +139,24 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         }
         if (done != nullptr) {
             std::cout << id << ": downloaded to " << done->archive_folder << "\n";
-        } else {
-            std::cout << id << ": not downloaded\n";
-            ++missing;
+            continue;
         }
+        const auto reason = reasons.find(id);
+        const std::string why =
+            reason != reasons.end() && !reason->second.empty() ? " (" + reason->second + ")" : "";
+        std::cout << id << ": not downloaded" << why << "\n";
+        not_downloaded += (missing++ == 0 ? ": " : "; ") + id + why;
     }
     const DownloadProgressState state = progress.State();
     if (interrupted.load()) {
         std::cout << "Interrupted; a later download resumes the partial package.\n";
-    } else if (state.failed != 0) {
-        std::cerr << "patchwell: a package could not be unpacked; every package was deleted\n";
     }
-    if (missing != 0) {
-        std::cerr << "patchwell: " << missing << " of " << wanted.size() << " item(s) not downloaded\n";
+    if (state.failed != 0 && !interrupted.load()) {
+        std::cerr << "patchwell: a package could not be unpacked; every package was deleted" << not_downloaded
+                  << "\n";
+    } else if (missing != 0) {
+        std::cerr << "patchwell: " << missing << " of " << wanted.size() << " item(s) not downloaded"
+                  << not_downloaded << "\n";
     }
     return missing == 0 && state.failed == 0 && !interrupted.load() ? kExitOk : kExitFailed;
 }

@@ -70,8 +70,6 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         item.selected = 1;
     }
     std::cout << "Downloaded items: " << (downloaded < 0 ? 0 : downloaded) << "\n";
-    std::vector<HistoryEntry> before;
-    ReadUpdateHistory(before);
 
     CWebServiceClient client(endpoint.c_str());
     MachineInfo machine;
@@ -85,8 +83,12 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
     std::vector<std::string> failed;
-    environment.on_item_completed = [&failed](const std::string& item_id, bool installed) {
-        if (!installed) {
+    // Completed here; the history entry may come from a run cut short before the item was complete.
+    std::vector<std::string> completed;
+    environment.on_item_completed = [&failed, &completed](const std::string& item_id, bool installed) {
+        if (installed) {
+            completed.push_back(item_id);
+        } else {
             std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
             failed.push_back(item_id);
         }
@@ -115,10 +117,12 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         }
     }
 
-    std::vector<HistoryEntry> after;
-    ReadUpdateHistory(after);
-    for (size_t i = before.size(); i < after.size(); ++i) {
-        std::cout << "Installed: " << after[i].id << " (" << after[i].name << ")\n";
+    std::vector<HistoryEntry> history;
+    ReadUpdateHistory(history);
+    for (const std::string& id : completed) {
+        const auto entry = std::find_if(history.rbegin(), history.rend(),
+                                        [&](const HistoryEntry& recorded) { return recorded.id == id; });
+        std::cout << "Installed: " << id << (entry != history.rend() ? " (" + entry->name + ")" : "") << "\n";
     }
     const int left = session.CountQueuedValues();
     if (reboot) {
@@ -135,13 +139,11 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         std::cerr << "patchwell: " << left << " queued item(s) could not be installed\n";
         return kExitFailed;
     }
-    // Items that did not reach the history: never queued (a command that does not fit the queue) or
-    // whose program did not start.
+    // Items that were not completed: never queued (a command that does not fit the queue) or whose
+    // program did not start.
     for (const UpdateItem& item : list) {
-        const bool recorded =
-            std::any_of(after.begin() + static_cast<long>(std::min(before.size(), after.size())), after.end(),
-                        [&](const HistoryEntry& entry) { return entry.id == item.id; });
-        if (!recorded && std::find(failed.begin(), failed.end(), item.id) == failed.end()) {
+        if (std::find(completed.begin(), completed.end(), item.id) == completed.end() &&
+            std::find(failed.begin(), failed.end(), item.id) == failed.end()) {
             failed.push_back(item.id);
         }
     }

@@ -1,7 +1,9 @@
 #include "engine/download/download_worker.h"
 
 #include <gtest/gtest.h>
+
 #include <qxxml/QXParser.h>
+#include <map>
 
 #include <filesystem>
 #include <thread>
@@ -26,6 +28,9 @@ protected:
         context_.progress = &progress_;
         context_.download.fetch = LoopbackFetchOptions();
         context_.onFinished = [this] { ++finished_; };
+        context_.onItemFailed = [this](const UpdateItem& item, const std::string& reason) {
+            failures_[item.id] = reason;
+        };
     }
 
     UpdateItem& Add(const std::string& id, const std::string& filesize = "100") {
@@ -96,6 +101,8 @@ protected:
     MXSortedPtrList list_{&CompareUpdateItems};
     DownloadProgress progress_;
     DownloadWorkerContext context_;
+    // The items the run told were not downloaded, with the reason.
+    std::map<std::string, std::string> failures_;
     int finished_ = 0;
 };
 
@@ -165,6 +172,8 @@ TEST_F(DownloadWorkerTest, NeedsMoreThanFiveTimesTheSizeFree) {
         EXPECT_EQ(item.downloaded, test.downloaded ? 1 : 0) << test.filesize;
         // Nothing stays selected that has no package.
         EXPECT_EQ(item.selected, test.downloaded ? 1 : 0) << test.filesize;
+        EXPECT_EQ(failures_.count("PKG1"), test.downloaded ? 0u : 1u) << test.filesize;
+        failures_.clear();
         fs::remove(DownloadsFolder() / "PKG1.zip");
     }
 }
@@ -189,6 +198,7 @@ TEST_F(DownloadWorkerTest, ItemThatCannotBeFetchedLeavesTheListAndTheRunGoesOn) 
     EXPECT_EQ(Find("PKG2")->downloaded, 1);
     EXPECT_EQ(progress_.State().failed, 0);
     EXPECT_EQ(ListedIds(), std::vector<std::string>{"PKG2"});
+    EXPECT_EQ(failures_, (std::map<std::string, std::string>{{"PKG1", "the server answered HTTP 404"}}));
 }
 
 TEST_F(DownloadWorkerTest, PackageThatNeverUnpacksFailsTheRunAndEmptiesBothFolders) {
@@ -204,6 +214,7 @@ TEST_F(DownloadWorkerTest, PackageThatNeverUnpacksFailsTheRunAndEmptiesBothFolde
     EXPECT_EQ(progress_.State().failed, 1);
     EXPECT_EQ(RequestsFor("/PKG1.zip"), 3);
     EXPECT_EQ(RequestsFor("/PKG2.zip"), 0);
+    EXPECT_EQ(failures_, (std::map<std::string, std::string>{{"PKG1", "its package cannot be unpacked"}}));
     EXPECT_TRUE(fs::is_empty(DownloadsFolder()));
     EXPECT_TRUE(fs::is_empty(ArchivesFolder()));
     EXPECT_TRUE(ListedIds().empty());
@@ -242,6 +253,7 @@ TEST_F(DownloadWorkerTest, CancelStopsTheDownloadAndEmptiesBothFolders) {
 
     EXPECT_EQ(progress_.State().cancelled, 1);
     EXPECT_EQ(RequestsFor("/PKG2.zip"), 0);
+    EXPECT_TRUE(failures_.empty()) << "a cancelled item is not a failed one";
     EXPECT_TRUE(fs::is_empty(DownloadsFolder()));
     EXPECT_TRUE(ListedIds().empty());
     for (const UpdateItem& item : list_) {
