@@ -260,6 +260,27 @@ TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndTheQueuedGrou
     EXPECT_EQ(history[0].id, "listed");
 }
 
+// A value whose commands were all taken by a run cut short before the item was complete: the item is
+// completed, not dropped to be installed again later.
+TEST_F(AgentInstallTest, AValueWithEveryCommandTakenCompletesItsItem) {
+    AddItem("cut", {Command("GENERAL_EXECUTION")});
+    auto installer = MakeInstaller();
+    platform::RegistryStore::KeyId key = 0;
+    {
+        CRegistry serialized;
+        ASSERT_EQ(serialized.CreateSerializedKey(), 1);
+    }
+    ASSERT_EQ(store_->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, key), 0);
+    ASSERT_EQ(store_->SetValue(key, "000_cut", platform::REG_MULTI_SZ, {}), 0);
+    EXPECT_EQ(RunPass(*installer), InstallNext::kFinishPass);
+    EXPECT_TRUE(ran_.empty());
+    EXPECT_TRUE(QueueNames().empty());
+    std::vector<HistoryEntry> history;
+    ReadUpdateHistory(history);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, "cut");
+}
+
 TEST_F(AgentInstallTest, AValueThatCannotBePoppedIsDeletedAfterBoundedRetries) {
     AddItem("good", {Command("GENERAL_EXECUTION")});
     auto installer = MakeInstaller();
