@@ -4,7 +4,7 @@
 
 #include "agent/agent_catalog.h"
 #include "engine/common/text_conversion.h"
-#include "engine/install/setup_actions.h"
+#include "engine/inventory/device_drivers.h"
 #include "engine/settings/registry.h"
 
 namespace agent {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/install/setup_actions.h"
 #include "engine/inventory/bios_reader.h"
+#include "engine/inventory/device_drivers.h"
 #include "engine/settings/registry.h"
 #include "platform/machine_root.h"
 

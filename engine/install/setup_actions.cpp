@@ -10,6 +10,7 @@
 #include "engine/common/text_conversion.h"
 #include "engine/install/code_signature_check.h"
 #include "engine/install/command_line.h"
+#include "engine/inventory/device_drivers.h"
 #include "platform/machine_root.h"
 #include "platform/process_spawn.h"
 #include "platform/registry_store.h"
@@ -21,7 +22,6 @@ namespace win32_error = platform::win32_error;
 
 // Longest text read from an Uninstall entry, in UTF-16 units.
 constexpr std::size_t kUninstallTextLimit = 2047;
-constexpr std::size_t kDriverVersionLimit = 63;
 
 std::unique_ptr<RegistryStore> OpenMachineStore() {
     long status = 0;
@@ -200,47 +200,20 @@ int LaunchFromArchives(std::u16string_view item_id, std::u16string_view file_nam
     return spawn ? SpawnPrepared(*spawn) : 0;
 }
 
-int MatchDeviceIdList(platform::DeviceDatabase& devices, platform::DeviceProperty property,
-                      const platform::DeviceInfo& device, std::u16string_view id) {
-    std::vector<uint8_t> data;
-    if (devices.GetDeviceProperty(device, property, data) != win32_error::kSuccess || data.empty()) {
-        return 0;
-    }
-    return platform::MultiSzHoldsId(data, id) ? 1 : 0;
-}
-
-namespace {
-
-bool CarriesId(platform::DeviceDatabase& devices, const platform::DeviceInfo& device,
-               std::u16string_view id) {
-    return MatchDeviceIdList(devices, platform::DeviceProperty::kCompatibleIds, device, id) == 1 ||
-           MatchDeviceIdList(devices, platform::DeviceProperty::kHardwareIds, device, id) == 1;
-}
-
-std::filesystem::path InfFolder() {
-    return platform::CurrentMachineRoot().Windows() / "Inf";
-}
-
-}  // namespace
-
 int RemoveDeviceByHardwareId(std::u16string_view hardware_id) {
-    const std::unique_ptr<RegistryStore> store = OpenMachineStore();
-    if (!store) {
+    const std::unique_ptr<MachineDevices> machine = MachineDevices::Open();
+    if (!machine) {
         return 0;
     }
-    platform::DeviceDatabase devices(*store, InfFolder());
-    std::vector<platform::DeviceInfo> list;
-    if (devices.ListPresentDevices(list) != win32_error::kSuccess) {
-        return 0;
-    }
-    for (const platform::DeviceInfo& device : list) {
-        if (!CarriesId(devices, device, hardware_id)) {
+    platform::DeviceDatabase& devices = machine->Database();
+    for (const platform::DeviceInfo& device : machine->Present()) {
+        if (!CarriesDeviceId(devices, device, hardware_id)) {
             continue;
         }
         RegistryStore::KeyId driver = 0;
         std::u16string inf_path;
         if (devices.OpenDriverKey(device, driver) == win32_error::kSuccess &&
-            ReadString(*store, driver, "InfPath", 129, inf_path)) {
+            ReadString(machine->Store(), driver, "InfPath", 129, inf_path)) {
             // Only a plain file name of the Inf folder, long enough to have a precompiled twin.
             const std::string inf_name = WideToAnsi(inf_path);
             if (IsSafeFileName(inf_name) && inf_name.size() >= 3) {
@@ -265,46 +238,6 @@ int InstallDeviceDriver(std::u16string_view item_id, std::u16string_view inf_nam
         DebugLog("[InstallDeviceDriver] refused INF name (%s) of item (%s)", name.c_str(), id.c_str());
         return 0;
     }
-    const std::unique_ptr<RegistryStore> store = OpenMachineStore();
-    if (!store) {
-        return 0;
-    }
-    platform::DeviceDatabase devices(*store, InfFolder());
-    return devices.InstallDriver(hardware_id, *path) == win32_error::kSuccess ? 1 : 0;
-}
-
-int GetDriverVersionW(uint32_t& size, std::u16string_view hardware_id, std::u16string& version) {
-    const std::unique_ptr<RegistryStore> store = OpenMachineStore();
-    if (!store) {
-        return 0;
-    }
-    platform::DeviceDatabase devices(*store, InfFolder());
-    std::vector<platform::DeviceInfo> list;
-    if (devices.ListPresentDevices(list) != win32_error::kSuccess) {
-        return 0;
-    }
-    for (const platform::DeviceInfo& device : list) {
-        RegistryStore::KeyId driver = 0;
-        if (!CarriesId(devices, device, hardware_id) ||
-            devices.OpenDriverKey(device, driver) != win32_error::kSuccess) {
-            continue;
-        }
-        platform::RegistryValue value;
-        if (store->QueryValue(driver, "DriverVersion", value) != win32_error::kSuccess) {
-            size = 0;
-            return 0;
-        }
-        size = static_cast<uint32_t>(value.data.size());
-        if (value.type != platform::REG_SZ) {
-            return 0;
-        }
-        std::u16string text = platform::DecodeRegistryUnits(value.data);
-        text = text.substr(0, text.find(u'\0'));
-        if (text.size() > kDriverVersionLimit) {
-            return 0;
-        }
-        version = std::move(text);
-        return 1;
-    }
-    return 0;
+    const std::unique_ptr<MachineDevices> machine = MachineDevices::Open();
+    return machine && machine->Database().InstallDriver(hardware_id, *path) == win32_error::kSuccess ? 1 : 0;
 }

@@ -46,18 +46,10 @@ int SpawnPrepared(const platform::SpawnOptions& spawn);
 // installed INF and the INF's precompiled twin from the Inf folder first. 1 when a device was removed.
 int RemoveDeviceByHardwareId(std::u16string_view hardware_id);
 
-// 1 when one entry of the device's ID list equals `id` without regard to case, else 0.
-int MatchDeviceIdList(platform::DeviceDatabase& devices, platform::DeviceProperty property,
-                      const platform::DeviceInfo& device, std::u16string_view id);
-
 // Installs the driver of the INF `inf_name` in the item's unpacked package for the present devices that
 // carry `hardware_id`, when it matches them better than their driver. 1 on success.
 int InstallDeviceDriver(std::u16string_view item_id, std::u16string_view inf_name,
                         std::u16string_view hardware_id);
-
-// The "DriverVersion" of the first present device carrying `hardware_id` that has a driver key: 1 with
-// `version` (at most 63 characters) and `size` (bytes of the value, terminator included), else 0.
-int GetDriverVersionW(uint32_t& size, std::u16string_view hardware_id, std::u16string& version);
 
 // The file `name` inside the item's package folder, Archives\<item ID>\<name>. None when the ID is not a
 // plain file name or `name` is empty, absolute, drive-qualified or holds "..", or the path leads out of

@@ -4,6 +4,7 @@
 
 #include "engine/common/text_conversion.h"
 #include "engine/install/setup_actions.h"
+#include "engine/inventory/device_drivers.h"
 #include "platform/device_database.h"
 #include "platform/device_database_inf.h"
 #include "tests/engine/install/install_test_helpers.h"
