@@ -259,6 +259,7 @@ long RegistryStore::Status(int sqlite_result) const {
         case SQLITE_AUTH:
             return win32_error::kAccessDenied;
         case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
             return db_ == nullptr ? win32_error::kRegistryIoFailed : ErrnoStatus(sqlite3_system_errno(db_));
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:

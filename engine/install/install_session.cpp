@@ -11,6 +11,7 @@
 #include "engine/common/send_message_thread.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/text_conversion.h"
+#include "engine/common/win32_error.h"
 #include "engine/download/package_files.h"
 #include "engine/install/serialized_command.h"
 #include "engine/install/setup_actions.h"
@@ -201,10 +202,20 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
     if (item.id.empty() || used == 0) {
         return 0;
     }
+    const auto not_queued = [&](const std::string& reason) {
+        if (environment_.on_not_queued) {
+            environment_.on_not_queued(item.id, reason);
+        }
+        return 0;
+    };
+    const auto store_failure = [&](long status) {
+        return not_queued("the install queue cannot be written: " +
+                          FormatWin32Error(static_cast<uint32_t>(status)));
+    };
     {
         CRegistry key;
         if (key.CreateSerializedKey() == 0) {
-            return 0;
+            return store_failure(key.LastStatus());
         }
     }
     std::vector<std::string> strings;
@@ -213,7 +224,7 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
         ++running_number_;
         DebugLog("[SetSerializedItems] ID(%s) not queued: a command does not fit the queue or holds '|'",
                  item.id.c_str());
-        return 0;
+        return not_queued("a command does not fit the install queue or holds '|'");
     }
     if (data->empty()) {
         ++running_number_;
@@ -226,11 +237,12 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
     const std::unique_ptr<RegistryStore> store =
         RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
     if (!store) {
-        return 0;
+        return store_failure(status);
     }
     RegistryStore::KeyId key = 0;
-    if (store->OpenKey(RegistryStore::kLocalMachine, kSerializedKeyPath, key) != win32_error::kSuccess) {
-        return 0;
+    if (status = store->OpenKey(RegistryStore::kLocalMachine, kSerializedKeyPath, key);
+        status != win32_error::kSuccess) {
+        return store_failure(status);
     }
     std::string name;
     status = store->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
@@ -249,7 +261,7 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
     });
     if (status != win32_error::kSuccess) {
         DebugLog("[SetSerializedItems] ID(%s) write failed (%ld)", item.id.c_str(), status);
-        return 0;
+        return store_failure(status);
     }
     for (const std::string& text : strings) {
         DebugLog("[SetSerializedItems] ID(%s) Value(%s)", name.c_str(), text.c_str());

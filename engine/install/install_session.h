@@ -65,6 +65,8 @@ struct InstallEnvironment {
     std::function<void(const QueuedCommandEvent& event)> on_command;
     // Told when an item is completed: installed, or not (one of its programs could not be started).
     std::function<void(const std::string& item_id, bool installed)> on_item_completed;
+    // Told when an item cannot be queued, with the reason in words for the user.
+    std::function<void(const std::string& item_id, const std::string& reason)> on_not_queued;
     // The desktop the click thread presses buttons on; none: a desktop without windows.
     std::shared_ptr<platform::Automation> desktop;
     // Reports a completed item in the session's place; empty: the session reports it to the service

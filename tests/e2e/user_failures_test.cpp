@@ -164,6 +164,23 @@ TEST_F(UserFailureTest, AFullDiskEndsWithOneClearLineAndLeavesTheMachineWhole) {
          1024,
          {"NP-FULL-BIG", too_large},
          {}},
+        {"install on a disk that fills up",
+         [&](const Machine& machine, const fs::path&) {
+             ServeCatalog({SignedItem("NP-FULL-ONE"), SignedItem("NP-FULL-TWO")});
+             checked(machine);
+             const RunResult download = RunProgram(patchwell(machine, "download"), Logs());
+             ASSERT_EQ(download.status, 0) << download.err;
+         },
+         [&](const Machine& machine, const fs::path&) { return patchwell(machine, "install"); },
+         16,
+         {"NP-FULL-ONE", "NP-FULL-TWO", "install queue"},
+         [&](const Machine& machine, const fs::path&) {
+             // Nothing was lost: with room again, the same packages install.
+             const RunResult again = RunProgram(patchwell(machine, "install"), Logs());
+             EXPECT_EQ(again.status, 0) << again.out << again.err;
+             EXPECT_EQ(ElementTexts(machine.ProductFolder() / "UpdateHistory.xml", "ID"),
+                       (std::vector<std::string>{"NP-FULL-ONE", "NP-FULL-TWO"}));
+         }},
         {"check whose documents are larger than the disk holds",
          [&](const Machine& machine, const fs::path&) {
              ServeCatalog({big});

@@ -82,7 +82,12 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
-    std::vector<std::string> failed;
+    // In order, with why each was not installed.
+    std::vector<std::pair<std::string, std::string>> failed;
+    const auto is_failed = [&failed](const std::string& id) {
+        return std::any_of(failed.begin(), failed.end(),
+                           [&](const auto& entry) { return entry.first == id; });
+    };
     // Completed here; the history entry may come from a run cut short before the item was complete.
     std::vector<std::string> completed;
     environment.on_item_completed = [&failed, &completed](const std::string& item_id, bool installed) {
@@ -90,8 +95,12 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
             completed.push_back(item_id);
         } else {
             std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
-            failed.push_back(item_id);
+            failed.emplace_back(item_id, "a program could not be started");
         }
+    };
+    environment.on_not_queued = [&failed](const std::string& item_id, const std::string& reason) {
+        std::cout << "Not installed: " << item_id << " (" << reason << ")\n";
+        failed.emplace_back(item_id, reason);
     };
     InstallSession session(std::move(environment));
 
@@ -139,18 +148,18 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         std::cerr << "patchwell: " << left << " queued item(s) could not be installed\n";
         return kExitFailed;
     }
-    // Items that were not completed: never queued (a command that does not fit the queue) or whose
-    // program did not start.
+    // Items that were not completed and not told of: never queued, or left in the queue by a restart.
     for (const UpdateItem& item : list) {
         if (std::find(completed.begin(), completed.end(), item.id) == completed.end() &&
-            std::find(failed.begin(), failed.end(), item.id) == failed.end()) {
-            failed.push_back(item.id);
+            !is_failed(item.id)) {
+            failed.emplace_back(item.id, "");
         }
     }
     if (!failed.empty()) {
         std::cerr << "patchwell: not installed:";
-        for (const std::string& id : failed) {
-            std::cerr << " " << id;
+        for (size_t i = 0; i < failed.size(); ++i) {
+            std::cerr << (i == 0 ? " " : "; ") << failed[i].first
+                      << (failed[i].second.empty() ? "" : " (" + failed[i].second + ")");
         }
         std::cerr << "\n";
         return kExitFailed;
