@@ -536,12 +536,7 @@ void InstallSession::Reach(QueuePoint point, const std::string& item_id) {
 
 bool InstallSession::RunEndsAfter(const std::string& item_id) {
     UpdateItem* item = FindUpdateItemById(environment_.item_list, item_id);
-    if (item == nullptr) {
-        // A value an earlier run left (cut short, or resumed after a restart): what this run queued
-        // follows it.
-        return CountQueuedValues() == 0;
-    }
-    if (IsIndependentItem(*item)) {
+    if (item == nullptr || IsIndependentItem(*item)) {
         return true;
     }
     return !GroupsWithPrevious(GetNextSelectedItem(item));

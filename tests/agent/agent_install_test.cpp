@@ -242,9 +242,7 @@ TEST_F(AgentInstallTest, FinishingAnItemRemovesItsTraces) {
     }
 }
 
-// A value an earlier run left for an item no longer listed is finished without a history entry, and the
-// group queued now follows it in the same pass.
-TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndTheQueuedGroupFollows) {
+TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndEndsTheRun) {
     AddItem("listed", {Command("GENERAL_EXECUTION")});
     UpdateItem stranger;
     stranger.id = "stranger";
@@ -252,12 +250,10 @@ TEST_F(AgentInstallTest, AnUnlistedValueIsFinishedWithoutHistoryAndTheQueuedGrou
     ASSERT_EQ(installer->SetSerializedItems(stranger, {Command("GENERAL_EXECUTION")}, 1), 1);
     QueueAll(*installer);
     EXPECT_EQ(RunPass(*installer), InstallNext::kFinishPass);
-    EXPECT_EQ(ran_, (std::vector<std::string>{"stranger:GENERAL_EXECUTION", "listed:GENERAL_EXECUTION"}));
-    EXPECT_TRUE(QueueNames().empty());
+    EXPECT_EQ(ran_, std::vector<std::string>{"stranger:GENERAL_EXECUTION"});
+    EXPECT_EQ(QueueNames(), std::vector<std::string>{"001_listed"});
     std::vector<HistoryEntry> history;
-    ReadUpdateHistory(history);
-    ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0].id, "listed");
+    EXPECT_EQ(ReadUpdateHistory(history), 0);
 }
 
 // A value whose commands were all taken by a run cut short before the item was complete: the item is

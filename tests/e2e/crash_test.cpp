@@ -240,5 +240,29 @@ TEST_F(CrashTest, KilledAgentRunsEndWithEveryItemOnceAndTheStoreIntact) {
     });
 }
 
+// What a completion cut short can leave: the emptied queue value of an item the catalog no longer lists.
+// The next install finishes it and still installs everything downloaded since.
+class CutShortRunTest : public RoadTest {};
+
+TEST_F(CutShortRunTest, ALeftoverValueDoesNotKeepTheDownloadedItemsFromInstalling) {
+    ServeCatalog({SignedItem("NP-NEXT-ONE"), SignedItem("NP-NEXT-TWO")});
+    StartService();
+    ASSERT_EQ(Patchwell({"check"}).status, 0);
+    ASSERT_EQ(Patchwell({"download"}).status, 0);
+    WriteText(Work() / "leftover.reg",
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\NORVANE\\Norvane Patchwell\\Serialized]\n"
+              "\"000_NP-GONE\"=hex(7):\n");
+    const RunResult imported = RunProgram({PWREG_PROGRAM, "--root", MachineUnderTest().root.string(),
+                                           "import", (Work() / "leftover.reg").string()},
+                                          Logs());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+
+    const RunResult installed = Patchwell({"install"});
+    EXPECT_EQ(installed.status, 0) << installed.out << installed.err;
+    EXPECT_EQ(HistoryIds(), (std::vector<std::string>{"NP-NEXT-ONE", "NP-NEXT-TWO"}));
+    ExpectHistoryMatchesRuns();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -104,10 +104,13 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     };
     InstallSession session(std::move(environment));
 
-    // One run per group of items, as the install dialog would be opened again for what is left.
+    // One run per group of items, as the install dialog would be opened again for what is left: the next
+    // group, or the values queued before a run ended early (it ends after a value an earlier run left).
     bool reboot = false;
     bool resume = false;
-    for (int run = 0; run <= list.Count(); ++run) {
+    const int runs = list.Count() + session.CountQueuedValues();
+    for (int run = 0; run <= runs; ++run) {
+        const size_t ended_before = completed.size() + failed.size();
         session.InitInstallSession();
         session.ResetItemWalk();
         session.InstallWorkerThread(nullptr);
@@ -121,7 +124,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
             resume = progress.ResumeAfterReboot() == 1;
             break;
         }
-        if (!AnyLeftToQueue(list)) {
+        const bool progressed = completed.size() + failed.size() > ended_before;
+        if (!AnyLeftToQueue(list) && !(progressed && session.CountQueuedValues() > 0)) {
             break;
         }
     }

@@ -187,9 +187,9 @@ TEST_F(InstallQueueTest, ResetWithRestKeepsTheRestAndCompletesOnceAfterTheRestar
     EXPECT_EQ(progress_.RebootRequired(), 0);
 }
 
-// A value an earlier run left (its item no longer listed) runs first and does not end the run before
-// the items queued now.
-TEST_F(InstallQueueTest, LeftoverOfAnUnlistedItemRunsFirstAndTheNewGroupFollowsInTheSameRun) {
+// A value an earlier run left (its item no longer listed) runs first and ends the run; the items queued
+// now stay queued and the next run installs them.
+TEST_F(InstallQueueTest, LeftoverOfAnUnlistedItemEndsTheRunAndTheNewGroupWaitsInTheQueue) {
     AddItem("A", true, {Run("setup", "before"), Reset(), Run("setup", "after")});
     AddProgram("A", "setup");
     WriteDownloadedCatalog();
@@ -205,6 +205,12 @@ TEST_F(InstallQueueTest, LeftoverOfAnUnlistedItemRunsFirstAndTheNewGroupFollowsI
     auto after = MakeSession();
     ASSERT_EQ(after->QueueSelectedItems(), 1);
     EXPECT_EQ(after->RunInstallQueue(), 1);
+    EXPECT_EQ(ProgramRuns(), (Strings{"before", "after"}));
+    EXPECT_EQ(QueueNames(), (Strings{"000_B", "001_C"}));
+
+    auto next = MakeSession();
+    ASSERT_EQ(next->QueueSelectedItems(), 1);
+    EXPECT_EQ(next->RunInstallQueue(), 1);
     EXPECT_EQ(ProgramRuns(), (Strings{"before", "after", "B", "C"}));
     EXPECT_EQ(HistoryIds(), (Strings{"A", "B", "C"}));
     EXPECT_TRUE(QueueNames().empty());
