@@ -11,6 +11,17 @@
 namespace platform {
 namespace {
 
+LaunchOutcome OutcomeAt(int fd) {
+    char mark = 0;
+    if (::pread(fd, &mark, 1, 0) != 1) {
+        return LaunchOutcome::kNotStarted;
+    }
+    if (mark == kHeldChildStarted) {
+        return LaunchOutcome::kStarted;
+    }
+    return mark == kHeldChildExecFailed ? LaunchOutcome::kExecFailed : LaunchOutcome::kNotStarted;
+}
+
 int LockFile(int fd, int how) {
     while (::flock(fd, how) != 0) {
         if (errno != EINTR) {
@@ -31,12 +42,16 @@ int LaunchMarker::Acquire(const std::filesystem::path& path) {
         fd_.Reset();
         return error;
     }
-    if (::ftruncate(fd_.Get(), 0) != 0) {
-        const int error = errno;
+    if (::ftruncate(fd_.Get(), 0) != 0 || ::pwrite(fd_.Get(), &kHeldChildWaiting, 1, 0) != 1) {
+        const int error = errno != 0 ? errno : EIO;
         fd_.Reset();
         return error;
     }
     return 0;
+}
+
+LaunchOutcome LaunchMarker::Outcome() const {
+    return fd_.Valid() ? OutcomeAt(fd_.Get()) : LaunchOutcome::kNotStarted;
 }
 
 LaunchOutcome ReadLaunchOutcome(const std::filesystem::path& path) {
@@ -44,14 +59,7 @@ LaunchOutcome ReadLaunchOutcome(const std::filesystem::path& path) {
     if (!fd.Valid() || LockFile(fd.Get(), LOCK_SH) != 0) {
         return LaunchOutcome::kNotStarted;
     }
-    char mark = 0;
-    if (::pread(fd.Get(), &mark, 1, 0) != 1) {
-        return LaunchOutcome::kNotStarted;
-    }
-    if (mark == kHeldChildStarted) {
-        return LaunchOutcome::kStarted;
-    }
-    return mark == kHeldChildExecFailed ? LaunchOutcome::kExecFailed : LaunchOutcome::kNotStarted;
+    return OutcomeAt(fd.Get());
 }
 
 }  // namespace platform

@@ -176,7 +176,13 @@ struct HeldChildSetup {
     if (got != 1) {
         ::_exit(126);
     }
-    while (::pwrite(setup.marker_fd, &kHeldChildStarted, 1, 0) < 0 && errno == EINTR) {
+    // The byte goes over the holder's placeholder, so it needs no new space; without it the program does
+    // not run, as nothing could tell later that it did.
+    ssize_t marked;
+    while ((marked = ::pwrite(setup.marker_fd, &kHeldChildStarted, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (marked != 1) {
+        fail(marked < 0 ? errno : EIO);
     }
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (int fd = 3; fd < setup.descriptor_limit; ++fd) {

@@ -113,7 +113,8 @@ private:
     PipeEnd exec_report_;
 };
 
-// What a held child writes to its marker.
+// What a held child's marker holds: the holder's placeholder, then what the child writes over it.
+inline constexpr char kHeldChildWaiting = 'W';
 inline constexpr char kHeldChildStarted = 'S';
 inline constexpr char kHeldChildExecFailed = 'F';
 

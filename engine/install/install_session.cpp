@@ -580,6 +580,14 @@ int InstallSession::RunInstallQueue() {
 }
 
 QueueStep InstallSession::HandlePopFailure(CRegistry& key, const std::string& value_name) {
+    // Only a value whose data is bad is given up; a store that cannot be read or written now ends the
+    // run, and the next one tries again.
+    const long status = key.LastStatus();
+    if (status != win32_error::kMoreData && status != win32_error::kInvalidData) {
+        DebugLog("[InstallNextSerializedCommand] Value(%s) cannot be taken from (%ld)", value_name.c_str(),
+                 status);
+        return QueueStep::kStopped;
+    }
     failed_pops_ = value_name == failed_value_ ? failed_pops_ + 1 : 1;
     failed_value_ = value_name;
     if (failed_pops_ < kMaxPopFailures) {
@@ -595,7 +603,10 @@ QueueStep InstallSession::HandlePopFailure(CRegistry& key, const std::string& va
 
 QueueStep InstallSession::RunQueueStep() {
     static constexpr char kBanner[] = "--------------------------------------------------------------";
-    RecoverInterruptedLaunch();
+    if (!RecoverInterruptedLaunch()) {
+        // The next run settles it first; taking a command now could lose it or run it twice.
+        return QueueStep::kStopped;
+    }
     CRegistry key;
     if (key.Open(kSerializedKeyPath) == 0) {
         return QueueStep::kStopped;
@@ -640,8 +651,12 @@ QueueStep InstallSession::RunQueueStep() {
 
     CRegistry::PopJournal journal;
     if (prepared.held.IsHeld()) {
-        journal = [&value_name](platform::RegistryStore& store, std::u16string_view taken) {
-            return RecordLaunch(store, value_name, taken);
+        // Only the checked command starts held; another one taken in its place runs unrecorded.
+        journal = [&value_name, &peeked](platform::RegistryStore& store, std::u16string_view taken) {
+            SerializedFields taken_fields;
+            SplitSerializedCommand(taken, taken_fields);
+            taken_fields[0] = UpperCaseKeyword(taken_fields[0]);
+            return taken_fields == peeked ? RecordLaunch(store, value_name, taken) : win32_error::kSuccess;
         };
     }
     SerializedFields fields;

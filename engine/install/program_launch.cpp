@@ -1,5 +1,6 @@
 #include "engine/install/program_launch.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,11 @@ bool HeldProgram::Hold(const platform::SpawnOptions& spawn) {
 }
 
 int HeldProgram::RunToEnd() {
-    const int error = child_.Release();
+    int error = child_.Release();
+    // The marker, not only the exec, tells whether it started: a later run goes by it.
+    if (error == 0 && marker_.Outcome() != platform::LaunchOutcome::kStarted) {
+        error = ECHILD;
+    }
     marker_.Close();
     if (error != 0) {
         DebugLog("[RunProcess] cannot start %s (errno %d)", program_.c_str(), error);
@@ -86,8 +91,10 @@ long RecordLaunch(RegistryStore& store, std::string_view value_name, std::u16str
         status != win32_error::kSuccess) {
         return status;
     }
-    if (const long status = DeleteRecords(store, key); status != win32_error::kSuccess) {
-        return status;
+    // A record still there belongs to a launch not settled yet: taking this command would lose it.
+    platform::RegistryValue existing;
+    if (store.EnumValue(key, 0, existing) == win32_error::kSuccess) {
+        return win32_error::kBusy;
     }
     return store.SetValue(key, value_name, platform::REG_MULTI_SZ, platform::EncodeRegistryString(taken));
 }
@@ -102,30 +109,55 @@ void ClearLaunchRecord() {
     store->Transact(RegistryStore::TransactionKind::kWrite, [&] { return DeleteRecords(*store, key); });
 }
 
-void RecoverInterruptedLaunch() {
+bool RecoverInterruptedLaunch() {
     const std::unique_ptr<RegistryStore> store = OpenStore();
+    if (!store) {
+        return false;
+    }
     RegistryStore::KeyId key = 0;
     platform::RegistryValue record;
-    if (!store ||
-        store->OpenKey(RegistryStore::kLocalMachine, kLaunchingKeyPath, key) != win32_error::kSuccess ||
-        store->EnumValue(key, 0, record) != win32_error::kSuccess) {
-        return;
+    const long opened = store->OpenKey(RegistryStore::kLocalMachine, kLaunchingKeyPath, key);
+    if (opened == win32_error::kFileNotFound) {
+        return true;
     }
+    const long found = opened == win32_error::kSuccess ? store->EnumValue(key, 0, record) : opened;
+    if (found == win32_error::kNoMoreItems) {
+        return true;
+    }
+    if (found != win32_error::kSuccess) {
+        return false;
+    }
+    // Waits, outside any transaction, for a child the killed run left until it has decided.
     const platform::LaunchOutcome outcome = platform::ReadLaunchOutcome(ProductPath(kLaunchMarkerFile));
     const bool started = outcome == platform::LaunchOutcome::kStarted;
+    bool settled_here = false;
     const long status = store->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
+        // Another runner may have settled it meanwhile.
+        platform::RegistryValue still;
+        const long read = store->QueryValue(key, record.name, still);
+        if (read == win32_error::kFileNotFound || (read == win32_error::kSuccess && !(still == record))) {
+            return win32_error::kSuccess;
+        }
+        if (read != win32_error::kSuccess) {
+            return read;
+        }
         if (!started && record.type == platform::REG_MULTI_SZ) {
             if (const long put = PutBack(*store, record.name, record.data); put != win32_error::kSuccess) {
                 return put;
             }
         }
+        settled_here = true;
         return DeleteRecords(*store, key);
     });
-    DebugLog("[RunInstallQueue] Value(%s): the run before was cut short %s its program started%s",
-             record.name.c_str(), started ? "after" : "before",
-             started ? "" : "; its command is queued again");
     if (status != win32_error::kSuccess) {
         DebugLog("[RunInstallQueue] Value(%s): the launch record cannot be settled (%ld)",
                  record.name.c_str(), status);
+        return false;
     }
+    if (settled_here) {
+        DebugLog("[RunInstallQueue] Value(%s): the run before was cut short %s its program started%s",
+                 record.name.c_str(), started ? "after" : "before",
+                 started ? "" : "; its command is queued again");
+    }
+    return true;
 }

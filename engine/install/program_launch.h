@@ -36,7 +36,8 @@ struct PreparedProgram {
 };
 
 // Records the command `taken` from the queue value `value_name` as being launched; meant to run inside
-// the transaction that takes it (CRegistry::PopMultiSzEntry's journal).
+// the transaction that takes it (CRegistry::PopMultiSzEntry's journal). Refuses (kBusy, so the taking is
+// undone) while an earlier record is there.
 long RecordLaunch(platform::RegistryStore& store, std::string_view value_name, std::u16string_view taken);
 // Drops the record once the launch has been decided.
 void ClearLaunchRecord();
@@ -60,5 +61,6 @@ private:
 };
 
 // After a run was cut short between taking a program's command and starting it: puts the command back
-// in front of its value. Waits for a held child the killed run left until it has decided.
-void RecoverInterruptedLaunch();
+// in front of its value. Waits for a held child the killed run left until it has decided. False while a
+// record is left that could not be settled: nothing may be taken from the queue then.
+bool RecoverInterruptedLaunch();

@@ -185,9 +185,7 @@ int CRegistry::AppendMultiSzValue(std::u16string_view text, std::string_view nam
     return Finish(status);
 }
 
-namespace {
-
-void SplitQueueCommand(std::u16string_view command, SerializedFields& fields) {
+void SplitSerializedCommand(std::u16string_view command, SerializedFields& fields) {
     size_t field = 0;
     size_t pos = 0;
     while (field < fields.size()) {
@@ -200,8 +198,6 @@ void SplitQueueCommand(std::u16string_view command, SerializedFields& fields) {
         pos = end;
     }
 }
-
-}  // namespace
 
 long CRegistry::ReadFirstEntry(std::string_view name, std::u16string& first, std::vector<uint8_t>& rest) {
     RegistryValue value;
@@ -247,7 +243,7 @@ int CRegistry::PopMultiSzEntry(std::string_view name, SerializedFields& fields, 
     }
     last_type_ = platform::REG_MULTI_SZ;
     last_size_ = static_cast<uint32_t>(rest_size);
-    SplitQueueCommand(first, fields);
+    SplitSerializedCommand(first, fields);
     return Finish(win32_error::kSuccess);
 }
 
@@ -259,7 +255,7 @@ int CRegistry::PeekMultiSzEntry(std::string_view name, SerializedFields& fields)
     std::vector<uint8_t> rest;
     const long status = ReadFirstEntry(name, first, rest);
     if (status == win32_error::kSuccess) {
-        SplitQueueCommand(first, fields);
+        SplitSerializedCommand(first, fields);
     }
     return Finish(status);
 }

@@ -24,6 +24,10 @@ inline constexpr size_t kPopFieldCount = 6;
 // The fields a popped queue command is split into.
 using SerializedFields = std::array<std::u16string, kPopFieldCount>;
 
+// Splits a queue command at runs of '|' into up to six tokens, assigned in order to `fields` (the others
+// are left as they are).
+void SplitSerializedCommand(std::u16string_view command, SerializedFields& fields);
+
 // The wrapper every registry access goes through: one key of HKEY_LOCAL_MACHINE with full access in the
 // machine's store (platform::CurrentMachineRoot()). Made on the stack for one operation. Key paths and
 // value names are UTF-8; string data is UTF-16 and its sizes are bytes of UTF-16 data.

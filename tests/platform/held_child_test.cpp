@@ -11,6 +11,7 @@
 
 #include "platform/launch_marker.h"
 #include "platform/process_spawn.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(HeldChildTest, RunsNothingUntilReleasedThenRunsAsAStartedChild) {
     char byte = 0;
     EXPECT_EQ(::read(child.Output().Get(), &byte, 1), -1);
     EXPECT_EQ(errno, EAGAIN);
-    EXPECT_EQ(fs::file_size(marker_path_), 0u);
+    EXPECT_EQ(marker_.Outcome(), LaunchOutcome::kNotStarted);
     EXPECT_EQ(::getpgid(child.Pid()), child.Pid());
 
     ASSERT_EQ(child.Release(), 0);
@@ -141,6 +142,19 @@ TEST_F(HeldChildTest, FailuresComeBackFromRelease) {
     platform::ChildProcess child;
     EXPECT_EQ(child.StartHeld(Script("exit 0"), -1), EINVAL);
     EXPECT_EQ(child.Release(), EINVAL);
+}
+
+// A child that cannot mark its start does not run: nothing could tell afterwards that it did.
+TEST_F(HeldChildTest, AChildThatCannotWriteItsMarkerDoesNotRun) {
+    EXPECT_EQ(fs::file_size(marker_path_), 1u) << "the placeholder the child writes over";
+    EXPECT_EQ(marker_.Outcome(), LaunchOutcome::kNotStarted);
+    const UniqueFd read_only(::open(marker_path_.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(read_only.Valid());
+    platform::ChildProcess child;
+    ASSERT_EQ(child.StartHeld(Script("echo ran > ran"), read_only.Get()), 0);
+    EXPECT_EQ(child.Release(), EBADF);
+    EXPECT_FALSE(fs::exists(folder_ / "ran"));
+    EXPECT_EQ(marker_.Outcome(), LaunchOutcome::kNotStarted);
 }
 
 TEST_F(HeldChildTest, MarkerRefusesALinkAndReadsAbsentAsNotStarted) {

@@ -211,6 +211,35 @@ TEST_F(InstallKillTest, UnpreparedProgramIsTakenOutAndItemNotRecorded) {
     EXPECT_FALSE(PendingFileExists());
 }
 
+// A launch record that cannot be settled stops the queue: taking a command then could lose the one
+// the record holds, or run it twice.
+TEST_F(InstallKillTest, UnsettledLaunchRecordStopsTheQueue) {
+    AddItem("A", false, {Run("setup", "one")});
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+    auto session = MakeSession();
+    ASSERT_EQ(session->QueueSelectedItems(), 1);
+    auto store = OpenStore();
+    platform::RegistryStore::KeyId queue = 0;
+    platform::RegistryStore::KeyId launching = 0;
+    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, queue), 0);
+    ASSERT_EQ(store->CreateKey(platform::RegistryStore::kLocalMachine, kLaunchingKeyPath, launching), 0);
+    // The command would not fit back in front of what its value holds now.
+    const std::u16string taken(300, u'x');
+    ASSERT_EQ(
+        store->SetValue(launching, "000_A", platform::REG_MULTI_SZ, platform::EncodeRegistryString(taken)),
+        0);
+    const std::vector<uint8_t> full = platform::EncodeRegistryString(std::u16string(400, u'y'));
+    ASSERT_EQ(store->SetValue(queue, "000_A", platform::REG_MULTI_SZ, full), 0);
+
+    EXPECT_EQ(session->RunQueueStep(), QueueStep::kStopped);
+    EXPECT_TRUE(ProgramRuns().empty());
+    platform::RegistryValue value;
+    EXPECT_EQ(store->QueryValue(launching, "000_A", value), 0) << "the record is kept for a later run";
+    EXPECT_EQ(store->QueryValue(queue, "000_A", value), 0);
+    EXPECT_EQ(value.data, full);
+}
+
 TEST_F(InstallKillTest, KillDuringLastCommandThenRunAgain) {
     AddItem("A", false, {Run("setup", "one"), Run("block", "two")});
     AddItem("B", false, {Run("setup", "three")});
