@@ -23,7 +23,15 @@ gboolean OnTimeout(gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
+    // The virtual display may still be coming up on a loaded machine.
+    bool opened = false;
+    for (int attempt = 0; attempt < 100 && !(opened = gtk_init_check(&argc, &argv)); ++attempt) {
+        g_usleep(100 * 1000);
+    }
+    if (!opened) {
+        std::fprintf(stderr, "atspi_button_window: the display cannot be opened\n");
+        return 1;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: atspi_button_window TITLE CAPTION\n");
         return 2;
