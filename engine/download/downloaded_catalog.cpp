@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/catalog/catalog_fields.h"
 #include "engine/catalog/xml_text.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/xml_element.h"
@@ -34,19 +35,10 @@ void AppendItem(QXDocument& document, QXElement* root, const UpdateItem& item) {
     if (element == nullptr) {
         return;
     }
-    const std::array<std::pair<const char*, const std::string*>, 9> texts = {{
-        {"ID", &item.id},
-        {"NAME", &item.name},
-        {"VERSION", &item.version},
-        {"DESC", &item.desc},
-        {"KIND", &item.kind},
-        {"MSGKIND", &item.msgkind},
-        {"AUTOINSTALL", &item.autoinstall},
-        {"INDEPENDENTINSTALL", &item.independentinstall},
-        {"FILESIZE", &item.filesize},
-    }};
-    for (const auto& [tag, text] : texts) {
-        AppendText(document, element, tag, *text);
+    // ID, NAME, VERSION, DESC, KIND, MSGKIND, AUTOINSTALL, INDEPENDENTINSTALL, FILESIZE.
+    static constexpr std::array<size_t, 9> kTexts = {0, 1, 2, 3, 4, 6, 7, 8, 10};
+    for (const size_t text : kTexts) {
+        AppendText(document, element, kItemTextNames[text], ItemText(item, text));
     }
     for (const UpdateCommand& command : item.commands) {
         QXElement* command_element = AppendChildElement(&document, "ItemCommand", element, nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/catalog/catalog_fields.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
@@ -122,19 +123,11 @@ QXElement* AppendHistoryElement(QXDocument& document, QXElement* parent, const U
     if (history == nullptr) {
         return nullptr;
     }
-    const std::array<std::pair<const char*, const std::string*>, 9> fields = {{
-        {"ID", &item.id},
-        {"NAME", &item.name},
-        {"VERSION", &item.version},
-        {"DESC", &item.desc},
-        {"KIND", &item.kind},
-        {"MSGKIND", &item.msgkind},
-        {"AUTOINSTALL", &item.autoinstall},
-        {"INDEPENDENTINSTALL", &item.independentinstall},
-        {"BULLETINEDATE", &item.bulletinedate},
-    }};
-    for (const auto& [tag, text] : fields) {
-        AppendChildElement(&document, tag, history, EscapeDocumentText(*text).c_str());
+    // ID, NAME, VERSION, DESC, KIND, MSGKIND, AUTOINSTALL, INDEPENDENTINSTALL, BULLETINEDATE.
+    static constexpr std::array<size_t, 9> kTexts = {0, 1, 2, 3, 4, 6, 7, 8, 18};
+    for (const size_t text : kTexts) {
+        AppendChildElement(&document, kItemTextNames[text], history,
+                           EscapeDocumentText(ItemText(item, text)).c_str());
     }
     if (install_date != nullptr) {
         AppendChildElement(&document, "INSTALLDATE", history, EscapeDocumentText(*install_date).c_str());
