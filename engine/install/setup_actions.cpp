@@ -94,11 +94,12 @@ int SpawnAndWait(const platform::SpawnOptions& options) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> ResolvePackageFile(std::string_view item_id, std::string_view name) {
-    if (!IsSafeFileName(item_id) || name.empty() || IsDriveQualified(name)) {
+std::optional<std::filesystem::path> ResolveFileInFolder(const std::filesystem::path& folder,
+                                                         std::string_view name) {
+    if (name.empty() || IsDriveQualified(name)) {
         return std::nullopt;
     }
-    std::filesystem::path relative;
+    std::filesystem::path path = folder;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = name.find_first_of("\\/", start);
@@ -106,15 +107,13 @@ std::optional<std::filesystem::path> ResolvePackageFile(std::string_view item_id
         if (!IsSafeFileName(part)) {
             return std::nullopt;
         }
-        relative /= std::string(part);
+        path /= std::string(part);
         if (end == std::string_view::npos) {
             break;
         }
         start = end + 1;
     }
-    const std::filesystem::path folder = ProductPath("Archives") / std::string(item_id);
-    const std::filesystem::path path = folder / relative;
-    // A link inside the package must not lead out of it.
+    // A link inside the folder must not lead out of it.
     std::error_code error;
     const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, error);
     const std::filesystem::path real_path =
@@ -128,6 +127,13 @@ std::optional<std::filesystem::path> ResolvePackageFile(std::string_view item_id
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<std::filesystem::path> ResolvePackageFile(std::string_view item_id, std::string_view name) {
+    if (!IsSafeFileName(item_id)) {
+        return std::nullopt;
+    }
+    return ResolveFileInFolder(ProductPath("Archives") / std::string(item_id), name);
 }
 
 int UninstallByDisplayName(std::u16string_view display_name, int& found) {

@@ -51,6 +51,10 @@ int RemoveDeviceByHardwareId(std::u16string_view hardware_id);
 int InstallDeviceDriver(std::u16string_view item_id, std::u16string_view inf_name,
                         std::u16string_view hardware_id);
 
+// The file `name` ('\' or '/' separated) inside `folder`. None when `name` is empty, absolute,
+// drive-qualified or holds "..", or the path leads out of the folder through a link.
+std::optional<std::filesystem::path> ResolveFileInFolder(const std::filesystem::path& folder,
+                                                         std::string_view name);
 // The file `name` inside the item's package folder, Archives\<item ID>\<name>. None when the ID is not a
 // plain file name or `name` is empty, absolute, drive-qualified or holds "..", or the path leads out of
 // the folder through a link.

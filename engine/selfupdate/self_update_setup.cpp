@@ -1,7 +1,5 @@
 #include "engine/selfupdate/self_update_setup.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -11,54 +9,10 @@
 #include "engine/common/product_paths.h"
 #include "engine/install/code_signature_check.h"
 #include "engine/install/command_line.h"
+#include "engine/install/setup_actions.h"
 #include "platform/process_spawn.h"
 
 namespace {
-
-bool IsDriveQualified(std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])) != 0;
-}
-
-bool IsInside(const std::filesystem::path& folder, const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, error);
-    if (error) {
-        return false;
-    }
-    const std::filesystem::path real_path = std::filesystem::weakly_canonical(path, error);
-    if (error) {
-        return false;
-    }
-    const auto mismatch =
-        std::mismatch(real_folder.begin(), real_folder.end(), real_path.begin(), real_path.end());
-    return mismatch.first == real_folder.end() && mismatch.second != real_path.end();
-}
-
-// The program `name` inside `folder`, or none when the name would lead out of it.
-std::optional<std::filesystem::path> ResolveProgram(const std::filesystem::path& folder,
-                                                    std::string_view name) {
-    if (name.empty() || IsDriveQualified(name)) {
-        return std::nullopt;
-    }
-    std::filesystem::path path = folder;
-    size_t start = 0;
-    while (true) {
-        const size_t end = name.find_first_of("\\/", start);
-        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!IsSafeFileName(part)) {
-            return std::nullopt;
-        }
-        path /= std::string(part);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    if (!IsInside(folder, path)) {
-        return std::nullopt;
-    }
-    return path;
-}
 
 // Nothing waits for the setup; a thread of its own reaps it when it ends, so no zombie is left and the
 // setup outlives this process.
@@ -83,7 +37,7 @@ int ExecuteCommand(const std::filesystem::path& package_folder, std::string_view
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::absolute(package_folder, error);
     const std::optional<std::filesystem::path> program =
-        error ? std::nullopt : ResolveProgram(folder, tokens.front());
+        error ? std::nullopt : ResolveFileInFolder(folder, tokens.front());
     if (!program) {
         return Fail("program outside its package", command_line);
     }
