@@ -16,7 +16,6 @@
 #include "engine/install/serialized_command.h"
 #include "engine/install/setup_actions.h"
 #include "platform/automation.h"
-#include "platform/machine_root.h"
 #include "platform/registry_store.h"
 
 namespace {
@@ -234,8 +233,7 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
     DropStalePendingItem(item.id);
 
     long status = win32_error::kSuccess;
-    const std::unique_ptr<RegistryStore> store =
-        RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
     if (!store) {
         return store_failure(status);
     }

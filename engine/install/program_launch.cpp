@@ -8,7 +8,6 @@
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
 #include "engine/settings/registry.h"
-#include "platform/machine_root.h"
 
 namespace {
 
@@ -16,11 +15,6 @@ namespace win32_error = platform::win32_error;
 using platform::RegistryStore;
 
 constexpr char kLaunchMarkerFile[] = "Launch.state";
-
-std::unique_ptr<RegistryStore> OpenStore() {
-    long status = win32_error::kSuccess;
-    return RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
-}
 
 // Deletes every value of the record key; the key holds one record at most.
 long DeleteRecords(RegistryStore& store, RegistryStore::KeyId key) {
@@ -100,7 +94,8 @@ long RecordLaunch(RegistryStore& store, std::string_view value_name, std::u16str
 }
 
 void ClearLaunchRecord() {
-    const std::unique_ptr<RegistryStore> store = OpenStore();
+    long open_status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(open_status);
     RegistryStore::KeyId key = 0;
     if (!store ||
         store->OpenKey(RegistryStore::kLocalMachine, kLaunchingKeyPath, key) != win32_error::kSuccess) {
@@ -110,7 +105,8 @@ void ClearLaunchRecord() {
 }
 
 bool RecoverInterruptedLaunch() {
-    const std::unique_ptr<RegistryStore> store = OpenStore();
+    long open_status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(open_status);
     if (!store) {
         return false;
     }

@@ -11,7 +11,7 @@
 #include "engine/install/code_signature_check.h"
 #include "engine/install/command_line.h"
 #include "engine/inventory/device_drivers.h"
-#include "platform/machine_root.h"
+#include "engine/settings/registry.h"
 #include "platform/process_spawn.h"
 #include "platform/registry_store.h"
 
@@ -22,11 +22,6 @@ namespace win32_error = platform::win32_error;
 
 // Longest text read from an Uninstall entry, in UTF-16 units.
 constexpr std::size_t kUninstallTextLimit = 2047;
-
-std::unique_ptr<RegistryStore> OpenMachineStore() {
-    long status = 0;
-    return RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
-}
 
 // A string value of at most `limit` units, up to its first NUL.
 bool ReadString(RegistryStore& store, RegistryStore::KeyId key, std::string_view name, std::size_t limit,
@@ -52,7 +47,8 @@ int FindUninstallEntry(std::u16string_view display_name, int& found,
     if (display_name.empty()) {
         return 0;
     }
-    const std::unique_ptr<RegistryStore> store = OpenMachineStore();
+    long status = 0;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
     RegistryStore::KeyId uninstall = 0;
     if (!store ||
         store->OpenKey(RegistryStore::kLocalMachine, kUninstallKeyPath, uninstall) != win32_error::kSuccess) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/settings/registry.h"
 #include "platform/machine_root.h"
 #include "platform/registry_store.h"
 
@@ -25,8 +26,7 @@ MachineDevices::MachineDevices(std::unique_ptr<RegistryStore> store)
 
 std::unique_ptr<MachineDevices> MachineDevices::Open() {
     long status = 0;
-    std::unique_ptr<RegistryStore> store =
-        RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+    std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
     return store ? std::unique_ptr<MachineDevices>(new MachineDevices(std::move(store))) : nullptr;
 }
 

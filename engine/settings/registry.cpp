@@ -42,13 +42,17 @@ bool CRegistry::CheckOpen() {
     return false;
 }
 
+std::unique_ptr<RegistryStore> OpenMachineStore(long& status) {
+    return RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+}
+
 int CRegistry::OpenStore() {
     store_.reset();
     key_ = 0;
     last_type_ = 0;
     last_size_ = 0;
     long status = win32_error::kSuccess;
-    store_ = RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
+    store_ = OpenMachineStore(status);
     return Finish(status);
 }
 

@@ -28,6 +28,10 @@ using SerializedFields = std::array<std::u16string, kPopFieldCount>;
 // are left as they are).
 void SplitSerializedCommand(std::u16string_view command, SerializedFields& fields);
 
+// The current machine's store (platform::CurrentMachineRoot()); null with `status` when it cannot be
+// opened.
+std::unique_ptr<platform::RegistryStore> OpenMachineStore(long& status);
+
 // The wrapper every registry access goes through: one key of HKEY_LOCAL_MACHINE with full access in the
 // machine's store (platform::CurrentMachineRoot()). Made on the stack for one operation. Key paths and
 // value names are UTF-8; string data is UTF-16 and its sizes are bytes of UTF-16 data.
