@@ -1,7 +1,9 @@
 # The installed layout (any prefix, DESTDIR-staged trees too):
 #   <prefix>/bin/                        the programs
 #   <prefix>/lib/libQXXML.so*            the XML document library
-#   <prefix>/share/norvane-patchwell/    the machine profile, language files and help pages
+#   <prefix>/share/norvane-patchwell/    the machine profile
+#   <prefix>/share/norvane-patchwell/Resource/   the language files and help pages, which
+#                                        patchwell-firstrun copies into the product folder
 # The product folder, the registry store and the runtime folder are made on the machine by
 # patchwell-firstrun, not by the installation.
 include(GNUInstallDirs)
@@ -25,4 +27,6 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/machine-profile.reg" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell
     FILES_MATCHING PATTERN "*.dat" PATTERN "*.htm" PATTERN "*.html" PATTERN "*.bmp" PATTERN "*.png"
-    PATTERN "*.css" PATTERN "*.js")
+    PATTERN "*.css" PATTERN "*.js" PATTERN "language" EXCLUDE)
+get_property(patchwell_language_files GLOBAL PROPERTY PATCHWELL_LANGUAGE_FILES)
+install(FILES ${patchwell_language_files} DESTINATION "${patchwell_share_dir}/Resource" COMPONENT patchwell)

@@ -198,6 +198,32 @@ std::optional<std::string> ReadCertificate(const fs::path& certificate, std::str
     return text;
 }
 
+// The language files and help pages of `folder`, by name. Only plain files count; a name a window
+// program would not read is left out.
+std::optional<std::vector<std::pair<fs::path, std::string>>> ReadResources(const fs::path& folder,
+                                                                           std::string& error) {
+    std::vector<std::pair<fs::path, std::string>> resources;
+    std::error_code code;
+    fs::directory_iterator entries(folder, code);
+    if (code) {
+        error = "cannot read the resources folder " + folder.string() + ": " + code.message();
+        return std::nullopt;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path name = entry.path().filename();
+        if ((name.extension() != ".dat" && name.extension() != ".htm") || !entry.is_regular_file(code) ||
+            entry.is_symlink(code)) {
+            continue;
+        }
+        std::optional<std::string> text = ReadFile(entry.path(), error);
+        if (!text) {
+            return std::nullopt;
+        }
+        resources.emplace_back(name, std::move(*text));
+    }
+    return resources;
+}
+
 }  // namespace
 
 bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& options, std::string& error) {
@@ -221,12 +247,22 @@ bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& op
         }
         certificates.emplace_back(certificate.filename(), std::move(*text));
     }
+    std::vector<std::pair<fs::path, std::string>> resources;
+    if (!options.resources.empty()) {
+        std::optional<std::vector<std::pair<fs::path, std::string>>> read =
+            ReadResources(options.resources, error);
+        if (!read) {
+            return false;
+        }
+        resources = std::move(*read);
+    }
     const fs::path product = machine.ProgramFiles() / "norvane" / "Norvane Patchwell";
     const fs::path folders[] = {machine.ProgramFiles() / "norvane",
                                 product,
                                 product / "Downloads",
                                 product / "Archives",
                                 product / "TrustStore",
+                                product / "Resource",
                                 machine.Run(),
                                 machine.RegistryDatabase().parent_path()};
     for (const fs::path& folder : folders) {
@@ -239,6 +275,11 @@ bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& op
     }
     for (const auto& [name, text] : certificates) {
         if (!WriteFileAtomically(product / "TrustStore" / name, text, 0644, error)) {
+            return false;
+        }
+    }
+    for (const auto& [name, text] : resources) {
+        if (!WriteFileAtomically(product / "Resource" / name, text, 0644, error)) {
             return false;
         }
     }

@@ -22,17 +22,20 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: patchwell-firstrun [--root DIR] [--profile FILE] [--tavdebug PROGRAM] [--trust CERT.pem]...\n"
+    "usage: patchwell-firstrun [--root DIR] [--profile FILE] [--tavdebug PROGRAM] [--resources DIR]\n"
+    "                          [--trust CERT.pem]...\n"
     "\n"
     "Prepares the machine for Norvane Patchwell: the product folder with Downloads, Archives and\n"
-    "TrustStore, the runtime folder and the registry store (owned by root, writable by it only), the\n"
-    "product key, the machine profile's keys and values that are still absent, and \"TAVDebug.bat\" in\n"
-    "the product folder. Safe to run again.\n"
+    "TrustStore and Resource, the runtime folder and the registry store (owned by root, writable by it\n"
+    "only), the product key, the machine profile's keys and values that are still absent, the language\n"
+    "files and help pages in Resource, and \"TAVDebug.bat\" in the product folder. Safe to run again.\n"
     "\n"
     "  --root DIR          prepare the machine under DIR instead of this one (no root needed)\n"
     "  --profile FILE      the machine profile (default: ../share/norvane-patchwell/machine-profile.reg\n"
     "                      next to this program)\n"
     "  --tavdebug PROGRAM  the debugger \"TAVDebug.bat\" starts (default: tavdebug next to this program)\n"
+    "  --resources DIR     copy the language files and help pages (*.dat, *.htm) of DIR into Resource\n"
+    "                      (default: the Resource folder beside the profile, when there is one)\n"
     "  --trust CERT.pem    copy a CA certificate into the trust store (programs from packages run only\n"
     "                      when signed under one of these)\n"
     "  --help              show this text\n"
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return kExitOk;
         }
-        if (option != "--root" && option != "--profile" && option != "--tavdebug" && option != "--trust") {
+        if (option != "--root" && option != "--profile" && option != "--tavdebug" &&
+            option != "--resources" && option != "--trust") {
             return Usage("unknown argument " + option);
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -90,8 +94,17 @@ int main(int argc, char** argv) {
             options.profile = value;
         } else if (option == "--tavdebug") {
             options.tavdebug = value;
+        } else if (option == "--resources") {
+            options.resources = value;
         } else {
             options.trusted_certificates.push_back(value);
+        }
+    }
+    if (options.resources.empty()) {
+        const fs::path beside = options.profile.parent_path() / "Resource";
+        std::error_code error;
+        if (fs::is_directory(beside, error)) {
+            options.resources = beside;
         }
     }
     const platform::MachineRoot& machine = platform::CurrentMachineRoot();
