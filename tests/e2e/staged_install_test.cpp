@@ -57,6 +57,10 @@ TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
                   .find("ExecStart=/usr/local/bin/TAVBackGround"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "machine-profile.reg"));
+    for (const char* file :
+         {"TavMain_english.dat", "TavMain_korean.dat", "TavTray_english.dat", "TavTray_korean.dat"}) {
+        EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "Resource" / file)) << file;
+    }
 }
 
 TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAgain) {
@@ -66,12 +70,19 @@ TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAg
     ASSERT_EQ(result.status, 0) << result.err;
 
     const fs::path product = root / "Program Files" / "norvane" / "Norvane Patchwell";
-    for (const fs::path& folder :
-         {product, product / "Downloads", product / "Archives", product / "TrustStore", root / "run"}) {
+    for (const fs::path& folder : {product, product / "Downloads", product / "Archives",
+                                   product / "TrustStore", product / "Resource", root / "run"}) {
         struct stat info {};
         ASSERT_EQ(lstat(folder.c_str(), &info), 0) << folder;
         EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
         EXPECT_EQ(info.st_mode & 022, 0u) << folder << " is writable by others";
+    }
+    // The language files, as installed.
+    for (const char* file :
+         {"TavMain_english.dat", "TavMain_korean.dat", "TavTray_english.dat", "TavTray_korean.dat"}) {
+        EXPECT_EQ(ReadText(product / "Resource" / file),
+                  ReadText(Prefix() / "share" / "norvane-patchwell" / "Resource" / file))
+            << file;
     }
     const std::string script = ReadText(product / "TAVDebug.bat");
     EXPECT_NE(script.find(Bin("tavdebug").string()), std::string::npos) << script;
@@ -116,6 +127,7 @@ TEST_F(StagedInstallTest, FirstRunFailuresSayWhatFailedAndTouchNothing) {
         {"missing profile", {"--profile", (work_.Path() / "none.reg").string()}, 1, "none.reg"},
         {"malformed profile", {"--profile", bad_profile.string()}, 1, "bad.reg:3"},
         {"missing debugger", {"--tavdebug", (work_.Path() / "no-tavdebug").string()}, 1, "no-tavdebug"},
+        {"missing resources", {"--resources", (work_.Path() / "no-resources").string()}, 1, "no-resources"},
         {"not a certificate", {"--trust", bad_profile.string()}, 1, "not a PEM certificate"},
         {"unknown option", {"--force"}, 2, "unknown argument --force"},
     };
@@ -136,6 +148,26 @@ TEST_F(StagedInstallTest, FirstRunFailuresSayWhatFailedAndTouchNothing) {
         RunProgram({Bin("patchwell-firstrun").string(), "--root", root.string()}, work_.Path());
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Norvane Patchwell"), std::string::npos) << result.err;
+}
+
+TEST_F(StagedInstallTest, FirstRunCopiesOnlyTheLanguageFilesAndHelpPagesOfAResourcesFolder) {
+    const fs::path resources = work_.Path() / "resources";
+    WriteText(resources / "TavMain_english.dat", "language");
+    WriteText(resources / "index.htm", "<html>help</html>");
+    WriteText(resources / "notes.txt", "not a resource");
+    WriteText(work_.Path() / "outside.dat", "outside");
+    fs::create_symlink(work_.Path() / "outside.dat", resources / "linked.dat");
+    const fs::path root = work_.Path() / "machine";
+    const RunResult result = RunProgram(
+        {Bin("patchwell-firstrun").string(), "--root", root.string(), "--resources", resources.string()},
+        work_.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const fs::path copied = root / "Program Files" / "norvane" / "Norvane Patchwell" / "Resource";
+    EXPECT_EQ(ReadText(copied / "TavMain_english.dat"), "language");
+    EXPECT_EQ(ReadText(copied / "index.htm"), "<html>help</html>");
+    EXPECT_FALSE(fs::exists(copied / "notes.txt"));
+    EXPECT_FALSE(fs::exists(copied / "linked.dat"));
+    EXPECT_FALSE(fs::exists(copied / "TavMain_korean.dat")) << "--resources replaces the installed folder";
 }
 
 TEST_F(StagedInstallTest, TheDemoRoadRunsFromTheInstalledTree) {
