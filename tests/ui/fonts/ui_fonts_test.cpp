@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
 
 namespace {
 
@@ -46,6 +51,37 @@ TEST_F(UiFontsTest, TheUiFacesAreDrawnWithInstalledFaces) {
         EXPECT_EQ(QFontInfo(font).family(), c.installed) << c.face.toStdString();
     }
     EXPECT_TRUE(InstalledFacesFor(QStringLiteral("Arial")).isEmpty());
+}
+
+// The faces hold the glyphs of their language's texts; a picture of both goes into the build tree.
+TEST_F(UiFontsTest, EachFaceHoldsTheGlyphsOfItsTexts) {
+    InstallUiFontSubstitutions();
+    const struct {
+        QString face;
+        QString sample;
+    } cases[] = {
+        {QStringLiteral("Segoe UI"), QStringLiteral("Check for Updates · Install Updates · Restart Now")},
+        {QString::fromUtf8("맑은 고딕"), QString::fromUtf8("업데이트 확인 · 업데이트 설치 · 지금 다시 시작")},
+    };
+    QImage picture(520, 30 * static_cast<int>(std::size(cases)) + 10, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(QColor(0, 0, 51));
+    int y = 28;
+    for (const auto& c : cases) {
+        QFont font(c.face);
+        font.setPixelSize(18);
+        const QRawFont raw = QRawFont::fromFont(font);
+        for (const QChar unit : c.sample) {
+            EXPECT_TRUE(raw.supportsCharacter(unit))
+                << c.face.toStdString() << " lacks U+" << std::hex << static_cast<int>(unit.unicode());
+        }
+        painter.setFont(font);
+        painter.drawText(10, y, c.sample);
+        y += 30;
+    }
+    painter.end();
+    EXPECT_TRUE(picture.save(QStringLiteral(PATCHWELL_BINARY_DIR "/tests/ui/fonts/ui_faces.png")));
 }
 
 }  // namespace
