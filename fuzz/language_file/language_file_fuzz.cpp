@@ -25,7 +25,8 @@ void Check(const CXMLDOMNode* node, std::size_t depth) {
     Require(node->HasText() || node->GetText().empty());
     std::size_t count = 0;
     const CXMLDOMNode* previous = nullptr;
-    for (const CXMLDOMNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    for (const CXMLDOMNode* child = node->GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling()) {
         Require(child->GetPreviousSibling() == previous);
         Check(child, depth + 1);
         previous = child;
