@@ -90,6 +90,47 @@ bool HistoryHolds(const std::string& item_id, const std::string& install_date) {
     });
 }
 
+// Moves the queue value at `index`, whose name cannot be read back, with its data to kSetAsideKeyPath in
+// one transaction. Left in the queue it would stop every run at it.
+bool SetAsideQueueValue(uint32_t index) {
+    long status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
+    RegistryStore::KeyId queue = 0;
+    if (store) {
+        status = store->OpenKey(RegistryStore::kLocalMachine, kSerializedKeyPath, queue);
+    }
+    std::size_t name_bytes = 0;
+    if (status == win32_error::kSuccess) {
+        status = store->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
+            platform::RegistryValue value;
+            if (const long found = store->EnumValue(queue, index, value); found != win32_error::kSuccess) {
+                return found;
+            }
+            RegistryStore::KeyId aside = 0;
+            if (const long created = store->CreateKey(RegistryStore::kLocalMachine, kSetAsideKeyPath, aside);
+                created != win32_error::kSuccess) {
+                return created;
+            }
+            if (const long set = store->SetValue(aside, value.name, value.type, value.data);
+                set != win32_error::kSuccess) {
+                return set;
+            }
+            name_bytes = value.name.size();
+            return store->DeleteValue(queue, value.name);
+        });
+    }
+    if (status != win32_error::kSuccess) {
+        DebugLog("[RunInstallQueue] the queue value at %u cannot be read back nor set aside (%ld)", index,
+                 status);
+        return false;
+    }
+    DebugLog(
+        "[RunInstallQueue] the queue value at %u cannot be read back (its name has %zu bytes): set aside "
+        "under %s",
+        index, name_bytes, kSetAsideKeyPath);
+    return true;
+}
+
 void DeletePackagesOf(std::string_view item_id) {
     DeletePackageFiles(std::string(item_id), ".zip");
     DeletePackageFiles(std::string(item_id), ".cab");
@@ -207,6 +248,11 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
         }
         return 0;
     };
+    if (item.id.size() > UpdateItem::kMaxIdBytes) {
+        DebugLog("[SetSerializedItems] an ID of %zu bytes not queued: its value name could not be read back",
+                 item.id.size());
+        return not_queued("its ID is longer than " + std::to_string(UpdateItem::kMaxIdBytes) + " bytes");
+    }
     const auto store_failure = [&](long status) {
         return not_queued("the install queue cannot be written: " +
                           FormatWin32Error(static_cast<uint32_t>(status)));
@@ -273,12 +319,16 @@ bool InstallSession::IsIdQueued(const std::string& item_id) const {
         return false;
     }
     std::string name;
-    for (uint32_t index = 0; key.EnumValueName(index, name) == 1; ++index) {
-        if (ItemIdOf(name) == item_id) {
-            return true;
+    for (uint32_t index = 0;; ++index) {
+        if (key.EnumValueName(index, name) == 1) {
+            if (ItemIdOf(name) == item_id) {
+                return true;
+            }
+        } else if (key.LastStatus() != win32_error::kMoreData) {
+            // A name too long to read holds no ID that can be queued: the values after it count.
+            return false;
         }
     }
-    return false;
 }
 
 void InstallSession::DropStalePendingItem(const std::string& item_id) {
@@ -611,6 +661,11 @@ QueueStep InstallSession::RunQueueStep() {
     }
     std::string value_name;
     if (key.EnumValueName(queue_index_, value_name) == 0) {
+        // The values after one whose name cannot be read back still run.
+        if (key.LastStatus() == win32_error::kMoreData) {
+            key.Close();
+            return SetAsideQueueValue(queue_index_) ? QueueStep::kNextCommand : QueueStep::kStopped;
+        }
         return QueueStep::kStopped;
     }
     PostItemStatus(value_name);

@@ -102,8 +102,8 @@ public:
     // Queues the next run of selected items: 1 when the queue holds values afterwards.
     int QueueSelectedItems();
     // Writes the item's queue value "%03d_%s" in one transaction: 1, or 0 when the item has no ID or no
-    // commands, the key cannot be created, a command is refused (a field holds '|', a string exceeds 511
-    // characters, the value 1,024 bytes) or the write fails.
+    // commands, its ID is longer than UpdateItem::kMaxIdBytes, the key cannot be created, a command is
+    // refused (a field holds '|', a string exceeds 511 characters, the value 1,024 bytes) or the write fails.
     int SetSerializedItems(UpdateItem& item, const std::vector<UpdateCommand>& commands, int count);
     // The number of values in the "Serialized" key; 0 when it cannot be opened.
     int CountQueuedValues() const;

@@ -232,19 +232,54 @@ TEST_F(InstallQueueTest, SecondRunWithoutResetClearsTheRestartResult) {
 
 // --- Failures ---
 
-TEST_F(InstallQueueTest, UnreadableValueStopsAfter260RoundsWithSetupError) {
+TEST_F(InstallQueueTest, AnIdTooLongForTheQueueIsNotQueuedAndTheOthersInstall) {
+    const std::string long_id(1020, 'K');
+    AddItem(long_id, false, {Run("setup", "long")});
+    AddItem("B", false, {Run("setup", "B")});
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+    std::vector<std::string> not_queued;
+    InstallEnvironment environment;
+    environment.item_list = &list_;
+    environment.machine = &machine_;
+    environment.on_not_queued = [&](const std::string& id, const std::string&) { not_queued.push_back(id); };
+    InstallSession session(std::move(environment));
+    session.InstallWorkerThread(nullptr);
+    EXPECT_EQ(not_queued, Strings{long_id});
+    EXPECT_EQ(ProgramRuns(), Strings{"B"});
+    EXPECT_EQ(HistoryIds(), Strings{"B"});
+    EXPECT_TRUE(QueueNames().empty());
+}
+
+TEST_F(InstallQueueTest, AValueWhoseNameCannotBeReadBackIsSetAsideAndTheValuesAfterItRun) {
     {
         CRegistry key;
         ASSERT_EQ(key.CreateSerializedKey(), 1);
     }
     auto store = OpenStore();
-    platform::RegistryStore::KeyId key = 0;
-    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, key), 0);
-    const std::vector<uint8_t> oversized(1030, 'a');
-    ASSERT_EQ(store->SetValue(key, "000_A", platform::REG_MULTI_SZ, oversized), 0);
+    platform::RegistryStore::KeyId queue = 0;
+    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, queue), 0);
+    // The value an ID of 1,020 characters made: 1,024 units, more than the enumeration reads back.
+    const std::string planted = "000_" + std::string(1020, 'K');
+    const std::vector<uint8_t> data =
+        platform::EncodeRegistryString(u"GENERAL_EXECUTION|setup|planted|(null)|(null)|(null)");
+    ASSERT_EQ(store->SetValue(queue, planted, platform::REG_MULTI_SZ, data), 0);
+    AddItem("A", false, {Run("setup", "A")});
+    AddItem("B", false, {Run("setup", "B")});
+    AddProgram("A", "setup");
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+
     auto session = MakeSession();
-    EXPECT_EQ(session->RunInstallQueue(), 0);
-    EXPECT_EQ(messages_, Strings{"Setup Error!"});
+    session->InstallWorkerThread(nullptr);
+    EXPECT_EQ(ProgramRuns(), (Strings{"A", "B"}));
+    EXPECT_EQ(HistoryIds(), (Strings{"A", "B"}));
+    EXPECT_TRUE(QueueNames().empty());
+    platform::RegistryStore::KeyId aside = 0;
+    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSetAsideKeyPath, aside), 0);
+    platform::RegistryValue kept;
+    ASSERT_EQ(store->QueryValue(aside, planted, kept), 0);
+    EXPECT_EQ(kept.data, data);
 }
 
 TEST_F(InstallQueueTest, ProgramThatCannotStartIsNotRecordedButLaterCommandsRun) {
