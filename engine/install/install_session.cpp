@@ -505,7 +505,7 @@ void InstallSession::MarkNotInstalled(const std::string& item_id) {
     StashPendingItem(pending);
 }
 
-void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
+bool InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
     const std::optional<PendingItem> pending = FindPendingItem(item_id);
     const bool not_installed = not_installed_.count(item_id) != 0 || (pending && pending->not_installed);
     std::optional<UpdateItem> history_item;
@@ -526,13 +526,21 @@ void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
             journal.item = history_item.value_or(UpdateItem{});
             journal.item.id = item_id;
         }
-        // The install date is fixed before the entry is written, so a rerun can tell it was.
+        // The install date is fixed before the entry is written, so a rerun can tell it was. Until the
+        // entry is on disk the item stays queued, and a later run writes it.
         if (history_item && journal.recorded_at.empty()) {
             journal.recorded_at = FreshInstallDate(item_id);
-            StashPendingItem(journal);
+            if (StashPendingItem(journal) != 1) {
+                DebugLog("[RunInstallQueue] ItemID(%s): its completion cannot be journalled; it stays queued",
+                         item_id.c_str());
+                return false;
+            }
         }
-        if (history_item && !HistoryHolds(item_id, journal.recorded_at)) {
-            MakeUpdateHistoryXML(&*history_item, journal.recorded_at);
+        if (history_item && !HistoryHolds(item_id, journal.recorded_at) &&
+            MakeUpdateHistoryXML(&*history_item, journal.recorded_at) == HistoryWrite::kNotSaved) {
+            DebugLog("[RunInstallQueue] ItemID(%s): its History entry cannot be saved; it stays queued",
+                     item_id.c_str());
+            return false;
         }
         Reach(QueuePoint::kHistoryRecorded, item_id);
         if (!journal.reported) {
@@ -557,6 +565,7 @@ void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
     if (environment_.on_item_completed) {
         environment_.on_item_completed(item_id, !not_installed);
     }
+    return true;
 }
 
 std::string InstallSession::FreshInstallDate(const std::string& item_id) {
@@ -717,7 +726,9 @@ QueueStep InstallSession::RunQueueStep() {
         // A value whose commands have all been taken: its last command ran, and a run cut short left
         // the item's completion unfinished.
         if (key.LastStatus() == win32_error::kNoMoreItems) {
-            CompleteItem(key, value_name, item_id);
+            if (!CompleteItem(key, value_name, item_id)) {
+                return QueueStep::kStopped;
+            }
             return RunEndsAfter(item_id) ? QueueStep::kRunEnds : QueueStep::kNextCommand;
         }
         return IsAgentForm() ? HandlePopFailure(key, value_name) : QueueStep::kNextCommand;
@@ -752,7 +763,9 @@ QueueStep InstallSession::RunQueueStep() {
                 ++queue_index_;
             }
         } else if (rest_read) {
-            CompleteItem(key, value_name, item_id);
+            if (!CompleteItem(key, value_name, item_id)) {
+                return QueueStep::kStopped;
+            }
             if (RunEndsAfter(item_id)) {
                 return QueueStep::kRunEnds;
             }
@@ -772,7 +785,9 @@ QueueStep InstallSession::RunQueueStep() {
     launch_record.Settle();
 
     if (read_rest() && rest.empty()) {
-        CompleteItem(key, value_name, item_id);
+        if (!CompleteItem(key, value_name, item_id)) {
+            return QueueStep::kStopped;
+        }
         if (RunEndsAfter(item_id)) {
             return QueueStep::kRunEnds;
         }

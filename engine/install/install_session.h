@@ -40,7 +40,8 @@ enum class RunnerForm { kClient, kAgent };
 enum class QueueStep {
     kNextCommand,  // the queue goes on: the next step reads the value at QueueIndex()
     kRunEnds,      // the group is done (or a restart must come first): the run's finish
-    kStopped,      // the key or the value at QueueIndex() cannot be read: nothing more runs
+    kStopped,      // the key or the value at QueueIndex() cannot be read, or an item's History entry
+                   // cannot be saved: nothing more runs
 };
 
 // The points of a queue step after which a kill leaves work for the next run.
@@ -144,8 +145,9 @@ private:
     CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result,
                            PreparedProgram* prepared = nullptr);
     // Completes the item of `value_name`: history, report, packages, catalog entry, value, each step
-    // journalled in the pending record so that a run cut short anywhere completes it once.
-    void CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
+    // journalled in the pending record so that a run cut short anywhere completes it once. False, with
+    // the item left queued and journalled for a later run, when its History entry cannot be saved.
+    bool CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
     // The end test after a completed item: true when the run ends here.
     bool RunEndsAfter(const std::string& item_id);
     void MarkNotInstalled(const std::string& item_id);
