@@ -106,13 +106,15 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
 
     // One run per group of items, as the install dialog would be opened again for what is left: the next
     // group, or the values queued before a run ended early (it ends after a value an earlier run left).
+    // The walk through the list goes on where the run before left it, so no run spends its bounded walk
+    // on the items earlier runs took.
     bool reboot = false;
     bool resume = false;
     const int runs = list.Count() + session.CountQueuedValues();
+    session.ResetItemWalk();
     for (int run = 0; run <= runs; ++run) {
         const size_t ended_before = completed.size() + failed.size();
         session.InitInstallSession();
-        session.ResetItemWalk();
         session.InstallWorkerThread(nullptr);
         for (UpdateItem& item : list) {
             if (item.queued == 1) {
