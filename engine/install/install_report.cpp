@@ -4,6 +4,7 @@
 #include <qxxml/QXParser.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -70,9 +71,13 @@ QXDocument* LoadDocument(QXParser& parser, const std::filesystem::path& path) {
     return parser.getDocument();
 }
 
+// False with errno telling why when the document could not be saved.
 bool SaveDocument(QXDocument& document, const std::filesystem::path& path) {
+    errno = 0;
     if (document.save(path.c_str(), 1) != 0) {
+        const int error = errno;
         DebugLog("[%s] cannot be saved", path.filename().c_str());
+        errno = error;
         return false;
     }
     return true;

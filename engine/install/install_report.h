@@ -58,7 +58,7 @@ std::string FormatInstallDate(const std::tm& local_time);
 enum class HistoryWrite {
     kSaved,       // the document holding the entry is on disk
     kNotWritten,  // a null item, or a document that cannot be parsed: nothing was written
-    kNotSaved,    // the document could not be saved (a full disk, say): the entry is not on disk
+    kNotSaved,    // the document could not be saved (a full disk, say; errno tells): the entry is not on disk
 };
 
 // Appends the item's History entry to UpdateHistory.xml, creating the document on first use; every text

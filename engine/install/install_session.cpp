@@ -1,8 +1,10 @@
 #include "engine/install/install_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <utility>
@@ -538,8 +540,16 @@ bool InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
         }
         if (history_item && !HistoryHolds(item_id, journal.recorded_at) &&
             MakeUpdateHistoryXML(&*history_item, journal.recorded_at) == HistoryWrite::kNotSaved) {
+            const int error = errno;
             DebugLog("[RunInstallQueue] ItemID(%s): its History entry cannot be saved; it stays queued",
                      item_id.c_str());
+            if (environment_.on_not_recorded) {
+                std::string reason = std::string(kUpdateHistoryFile) + " cannot be saved";
+                if (error != 0) {
+                    reason += ": " + std::string(std::strerror(error));
+                }
+                environment_.on_not_recorded(item_id, reason + "; it stays queued for the next run");
+            }
             return false;
         }
         Reach(QueuePoint::kHistoryRecorded, item_id);

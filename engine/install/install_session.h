@@ -68,6 +68,9 @@ struct InstallEnvironment {
     std::function<void(const std::string& item_id, bool installed)> on_item_completed;
     // Told when an item cannot be queued, with the reason in words for the user.
     std::function<void(const std::string& item_id, const std::string& reason)> on_not_queued;
+    // Told when an item whose commands all ran cannot be completed yet (its History entry cannot be
+    // saved), with the reason in words for the user; it stays queued for a later run.
+    std::function<void(const std::string& item_id, const std::string& reason)> on_not_recorded;
     // The desktop the click thread presses buttons on; none: a desktop without windows.
     std::shared_ptr<platform::Automation> desktop;
     // Reports a completed item in the session's place; empty: the session reports it to the service
