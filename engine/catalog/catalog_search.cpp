@@ -154,7 +154,7 @@ bool IsApplicable(const ns1__Content& content, const UpdateItem& item, CatalogSe
 }
 
 bool IsValidCatalogId(std::string_view id) {
-    if (id.empty() || id.find("..") != std::string_view::npos) {
+    if (id.empty() || id.size() > UpdateItem::kMaxIdBytes || id.find("..") != std::string_view::npos) {
         return false;
     }
     for (const char c : id) {

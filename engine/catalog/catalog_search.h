@@ -69,8 +69,8 @@ int HasOsVersion(const ns1__Content* item, std::string_view version);
 // 1 when the item's GROUPCMD list has a present entry with an ITEMCMD text (an empty text counts).
 int HasItemCommand(const ns1__Content* item);
 
-// True for an ID that can become a file and queue name: not empty, no '/', '\', ':', '|', "..", or
-// control character.
+// True for an ID that can become a file and queue name: not empty, at most UpdateItem::kMaxIdBytes bytes,
+// no '/', '\', ':', '|', "..", or control character.
 bool IsValidCatalogId(std::string_view id);
 
 // The decimal number at the start of a text (optional blanks and sign), 0 when there is none.

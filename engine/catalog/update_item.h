@@ -15,6 +15,9 @@ struct UpdateCommand {
 struct UpdateItem {
     // An item holds at most this many commands.
     static constexpr std::size_t kMaxCommands = 30;
+    // The longest ID an item takes, in bytes: a longer one makes a queue value name that cannot be read
+    // back.
+    static constexpr std::size_t kMaxIdBytes = 127;
 
     std::string id;
     std::string name;

@@ -4,6 +4,7 @@
 #include <qxxml/QXParser.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -70,9 +71,13 @@ QXDocument* LoadDocument(QXParser& parser, const std::filesystem::path& path) {
     return parser.getDocument();
 }
 
+// False with errno telling why when the document could not be saved.
 bool SaveDocument(QXDocument& document, const std::filesystem::path& path) {
+    errno = 0;
     if (document.save(path.c_str(), 1) != 0) {
+        const int error = errno;
         DebugLog("[%s] cannot be saved", path.filename().c_str());
+        errno = error;
         return false;
     }
     return true;
@@ -220,20 +225,20 @@ std::string FormatInstallDate(const std::tm& local_time) {
     return text;
 }
 
-void MakeUpdateHistoryXML(const UpdateItem* item) {
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    MakeUpdateHistoryXML(item, local);
+    return MakeUpdateHistoryXML(item, local);
 }
 
-void MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed) {
-    MakeUpdateHistoryXML(item, FormatInstallDate(completed));
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed) {
+    return MakeUpdateHistoryXML(item, FormatInstallDate(completed));
 }
 
-void MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date) {
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date) {
     if (item == nullptr) {
-        return;
+        return HistoryWrite::kNotWritten;
     }
     const std::filesystem::path path = ProductPath(kUpdateHistoryFile);
     std::error_code error;
@@ -242,22 +247,23 @@ void MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_dat
         QXElement* root = document.createElement(kHistoryRoot);
         if (root == nullptr || document.appendChild(root) == nullptr) {
             delete root;
-            return;
+            return HistoryWrite::kNotSaved;
         }
         AppendHistoryElement(document, root, *item, &install_date);
-        SaveDocument(document, path);
-        return;
+        return SaveDocument(document, path) ? HistoryWrite::kSaved : HistoryWrite::kNotSaved;
     }
     QXParser parser;
     QXDocument* document = LoadDocument(parser, path);
     if (document == nullptr) {
-        return;
+        return HistoryWrite::kNotWritten;
     }
     const std::vector<QXElement*> roots = Elements(document->getElementsByTagName(kHistoryRoot));
-    if (!roots.empty()) {
-        AppendHistoryElement(*document, roots.front(), *item, &install_date);
+    if (roots.empty()) {
+        SaveDocument(*document, path);
+        return HistoryWrite::kNotWritten;
     }
-    SaveDocument(*document, path);
+    AppendHistoryElement(*document, roots.front(), *item, &install_date);
+    return SaveDocument(*document, path) ? HistoryWrite::kSaved : HistoryWrite::kNotSaved;
 }
 
 int ReadUpdateHistory(std::vector<HistoryEntry>& entries) {

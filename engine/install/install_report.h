@@ -54,11 +54,18 @@ int LoadDownloadedItems(MXPtrList<UpdateItem>& list);
 // "%04d-%02d-%02d %02d:%02d:%02d" of a local time.
 std::string FormatInstallDate(const std::tm& local_time);
 
+// What became of a History entry.
+enum class HistoryWrite {
+    kSaved,       // the document holding the entry is on disk
+    kNotWritten,  // a null item, or a document that cannot be parsed: nothing was written
+    kNotSaved,    // the document could not be saved (a full disk, say; errno tells): the entry is not on disk
+};
+
 // Appends the item's History entry to UpdateHistory.xml, creating the document on first use; every text
 // is escaped. A null item, or a document that cannot be parsed, writes nothing.
-void MakeUpdateHistoryXML(const UpdateItem* item);
-void MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed);
-void MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date);
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item);
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item, const std::tm& completed);
+HistoryWrite MakeUpdateHistoryXML(const UpdateItem* item, const std::string& install_date);
 
 // The entries of UpdateHistory.xml, oldest first, texts unescaped: 1, or 0 when the document is absent or
 // cannot be parsed.

@@ -1,8 +1,10 @@
 #include "engine/install/install_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <utility>
@@ -88,6 +90,47 @@ bool HistoryHolds(const std::string& item_id, const std::string& install_date) {
     return std::any_of(entries.begin(), entries.end(), [&](const HistoryEntry& entry) {
         return entry.id == item_id && entry.installdate == install_date;
     });
+}
+
+// Moves the queue value at `index`, whose name cannot be read back, with its data to kSetAsideKeyPath in
+// one transaction. Left in the queue it would stop every run at it.
+bool SetAsideQueueValue(uint32_t index) {
+    long status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
+    RegistryStore::KeyId queue = 0;
+    if (store) {
+        status = store->OpenKey(RegistryStore::kLocalMachine, kSerializedKeyPath, queue);
+    }
+    std::size_t name_bytes = 0;
+    if (status == win32_error::kSuccess) {
+        status = store->Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
+            platform::RegistryValue value;
+            if (const long found = store->EnumValue(queue, index, value); found != win32_error::kSuccess) {
+                return found;
+            }
+            RegistryStore::KeyId aside = 0;
+            if (const long created = store->CreateKey(RegistryStore::kLocalMachine, kSetAsideKeyPath, aside);
+                created != win32_error::kSuccess) {
+                return created;
+            }
+            if (const long set = store->SetValue(aside, value.name, value.type, value.data);
+                set != win32_error::kSuccess) {
+                return set;
+            }
+            name_bytes = value.name.size();
+            return store->DeleteValue(queue, value.name);
+        });
+    }
+    if (status != win32_error::kSuccess) {
+        DebugLog("[RunInstallQueue] the queue value at %u cannot be read back nor set aside (%ld)", index,
+                 status);
+        return false;
+    }
+    DebugLog(
+        "[RunInstallQueue] the queue value at %u cannot be read back (its name has %zu bytes): set aside "
+        "under %s",
+        index, name_bytes, kSetAsideKeyPath);
+    return true;
 }
 
 void DeletePackagesOf(std::string_view item_id) {
@@ -207,6 +250,11 @@ int InstallSession::SetSerializedItems(UpdateItem& item, const std::vector<Updat
         }
         return 0;
     };
+    if (item.id.size() > UpdateItem::kMaxIdBytes) {
+        DebugLog("[SetSerializedItems] an ID of %zu bytes not queued: its value name could not be read back",
+                 item.id.size());
+        return not_queued("its ID is longer than " + std::to_string(UpdateItem::kMaxIdBytes) + " bytes");
+    }
     const auto store_failure = [&](long status) {
         return not_queued("the install queue cannot be written: " +
                           FormatWin32Error(static_cast<uint32_t>(status)));
@@ -273,12 +321,16 @@ bool InstallSession::IsIdQueued(const std::string& item_id) const {
         return false;
     }
     std::string name;
-    for (uint32_t index = 0; key.EnumValueName(index, name) == 1; ++index) {
-        if (ItemIdOf(name) == item_id) {
-            return true;
+    for (uint32_t index = 0;; ++index) {
+        if (key.EnumValueName(index, name) == 1) {
+            if (ItemIdOf(name) == item_id) {
+                return true;
+            }
+        } else if (key.LastStatus() != win32_error::kMoreData) {
+            // A name too long to read holds no ID that can be queued: the values after it count.
+            return false;
         }
     }
-    return false;
 }
 
 void InstallSession::DropStalePendingItem(const std::string& item_id) {
@@ -455,7 +507,7 @@ void InstallSession::MarkNotInstalled(const std::string& item_id) {
     StashPendingItem(pending);
 }
 
-void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
+bool InstallSession::CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id) {
     const std::optional<PendingItem> pending = FindPendingItem(item_id);
     const bool not_installed = not_installed_.count(item_id) != 0 || (pending && pending->not_installed);
     std::optional<UpdateItem> history_item;
@@ -476,13 +528,29 @@ void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
             journal.item = history_item.value_or(UpdateItem{});
             journal.item.id = item_id;
         }
-        // The install date is fixed before the entry is written, so a rerun can tell it was.
+        // The install date is fixed before the entry is written, so a rerun can tell it was. Until the
+        // entry is on disk the item stays queued, and a later run writes it.
         if (history_item && journal.recorded_at.empty()) {
             journal.recorded_at = FreshInstallDate(item_id);
-            StashPendingItem(journal);
+            if (StashPendingItem(journal) != 1) {
+                DebugLog("[RunInstallQueue] ItemID(%s): its completion cannot be journalled; it stays queued",
+                         item_id.c_str());
+                return false;
+            }
         }
-        if (history_item && !HistoryHolds(item_id, journal.recorded_at)) {
-            MakeUpdateHistoryXML(&*history_item, journal.recorded_at);
+        if (history_item && !HistoryHolds(item_id, journal.recorded_at) &&
+            MakeUpdateHistoryXML(&*history_item, journal.recorded_at) == HistoryWrite::kNotSaved) {
+            const int error = errno;
+            DebugLog("[RunInstallQueue] ItemID(%s): its History entry cannot be saved; it stays queued",
+                     item_id.c_str());
+            if (environment_.on_not_recorded) {
+                std::string reason = std::string(kUpdateHistoryFile) + " cannot be saved";
+                if (error != 0) {
+                    reason += ": " + std::string(std::strerror(error));
+                }
+                environment_.on_not_recorded(item_id, reason + "; it stays queued for the next run");
+            }
+            return false;
         }
         Reach(QueuePoint::kHistoryRecorded, item_id);
         if (!journal.reported) {
@@ -507,6 +575,7 @@ void InstallSession::CompleteItem(CRegistry& key, const std::string& value_name,
     if (environment_.on_item_completed) {
         environment_.on_item_completed(item_id, !not_installed);
     }
+    return true;
 }
 
 std::string InstallSession::FreshInstallDate(const std::string& item_id) {
@@ -611,6 +680,11 @@ QueueStep InstallSession::RunQueueStep() {
     }
     std::string value_name;
     if (key.EnumValueName(queue_index_, value_name) == 0) {
+        // The values after one whose name cannot be read back still run.
+        if (key.LastStatus() == win32_error::kMoreData) {
+            key.Close();
+            return SetAsideQueueValue(queue_index_) ? QueueStep::kNextCommand : QueueStep::kStopped;
+        }
         return QueueStep::kStopped;
     }
     PostItemStatus(value_name);
@@ -662,7 +736,9 @@ QueueStep InstallSession::RunQueueStep() {
         // A value whose commands have all been taken: its last command ran, and a run cut short left
         // the item's completion unfinished.
         if (key.LastStatus() == win32_error::kNoMoreItems) {
-            CompleteItem(key, value_name, item_id);
+            if (!CompleteItem(key, value_name, item_id)) {
+                return QueueStep::kStopped;
+            }
             return RunEndsAfter(item_id) ? QueueStep::kRunEnds : QueueStep::kNextCommand;
         }
         return IsAgentForm() ? HandlePopFailure(key, value_name) : QueueStep::kNextCommand;
@@ -697,7 +773,9 @@ QueueStep InstallSession::RunQueueStep() {
                 ++queue_index_;
             }
         } else if (rest_read) {
-            CompleteItem(key, value_name, item_id);
+            if (!CompleteItem(key, value_name, item_id)) {
+                return QueueStep::kStopped;
+            }
             if (RunEndsAfter(item_id)) {
                 return QueueStep::kRunEnds;
             }
@@ -717,7 +795,9 @@ QueueStep InstallSession::RunQueueStep() {
     launch_record.Settle();
 
     if (read_rest() && rest.empty()) {
-        CompleteItem(key, value_name, item_id);
+        if (!CompleteItem(key, value_name, item_id)) {
+            return QueueStep::kStopped;
+        }
         if (RunEndsAfter(item_id)) {
             return QueueStep::kRunEnds;
         }

@@ -40,7 +40,8 @@ enum class RunnerForm { kClient, kAgent };
 enum class QueueStep {
     kNextCommand,  // the queue goes on: the next step reads the value at QueueIndex()
     kRunEnds,      // the group is done (or a restart must come first): the run's finish
-    kStopped,      // the key or the value at QueueIndex() cannot be read: nothing more runs
+    kStopped,      // the key or the value at QueueIndex() cannot be read, or an item's History entry
+                   // cannot be saved: nothing more runs
 };
 
 // The points of a queue step after which a kill leaves work for the next run.
@@ -67,6 +68,9 @@ struct InstallEnvironment {
     std::function<void(const std::string& item_id, bool installed)> on_item_completed;
     // Told when an item cannot be queued, with the reason in words for the user.
     std::function<void(const std::string& item_id, const std::string& reason)> on_not_queued;
+    // Told when an item whose commands all ran cannot be completed yet (its History entry cannot be
+    // saved), with the reason in words for the user; it stays queued for a later run.
+    std::function<void(const std::string& item_id, const std::string& reason)> on_not_recorded;
     // The desktop the click thread presses buttons on; none: a desktop without windows.
     std::shared_ptr<platform::Automation> desktop;
     // Reports a completed item in the session's place; empty: the session reports it to the service
@@ -102,8 +106,8 @@ public:
     // Queues the next run of selected items: 1 when the queue holds values afterwards.
     int QueueSelectedItems();
     // Writes the item's queue value "%03d_%s" in one transaction: 1, or 0 when the item has no ID or no
-    // commands, the key cannot be created, a command is refused (a field holds '|', a string exceeds 511
-    // characters, the value 1,024 bytes) or the write fails.
+    // commands, its ID is longer than UpdateItem::kMaxIdBytes, the key cannot be created, a command is
+    // refused (a field holds '|', a string exceeds 511 characters, the value 1,024 bytes) or the write fails.
     int SetSerializedItems(UpdateItem& item, const std::vector<UpdateCommand>& commands, int count);
     // The number of values in the "Serialized" key; 0 when it cannot be opened.
     int CountQueuedValues() const;
@@ -144,8 +148,9 @@ private:
     CommandOutcome Execute(const SerializedFields& fields, std::u16string_view item_id, int& result,
                            PreparedProgram* prepared = nullptr);
     // Completes the item of `value_name`: history, report, packages, catalog entry, value, each step
-    // journalled in the pending record so that a run cut short anywhere completes it once.
-    void CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
+    // journalled in the pending record so that a run cut short anywhere completes it once. False, with
+    // the item left queued and journalled for a later run, when its History entry cannot be saved.
+    bool CompleteItem(CRegistry& key, const std::string& value_name, const std::string& item_id);
     // The end test after a completed item: true when the run ends here.
     bool RunEndsAfter(const std::string& item_id);
     void MarkNotInstalled(const std::string& item_id);

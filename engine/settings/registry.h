@@ -14,6 +14,8 @@
 // The product key and its install queue, below HKEY_LOCAL_MACHINE.
 inline constexpr char kProductKeyPath[] = "SOFTWARE\\NORVANE\\Norvane Patchwell\\";
 inline constexpr char kSerializedKeyPath[] = "SOFTWARE\\NORVANE\\Norvane Patchwell\\Serialized";
+// Queue values the runner could not read back, moved out of the queue with their data.
+inline constexpr char kSetAsideKeyPath[] = "SOFTWARE\\NORVANE\\Norvane Patchwell\\SetAside";
 
 // Read limits of the operations.
 inline constexpr size_t kMultiSzLimitBytes = 1024;

@@ -294,6 +294,30 @@ TEST_F(AgentInstallTest, AValueThatCannotBePoppedIsDeletedAfterBoundedRetries) {
     EXPECT_TRUE(QueueNames().empty());
 }
 
+TEST_F(AgentInstallTest, AValueWhoseNameCannotBeReadBackIsSetAsideAndTheValuesAfterItRun) {
+    AddItem("first", {Command("GENERAL_EXECUTION")});
+    AddItem("second", {Command("GENERAL_EXECUTION")});
+    auto installer = MakeInstaller();
+    platform::RegistryStore::KeyId key = 0;
+    {
+        CRegistry serialized;
+        ASSERT_EQ(serialized.CreateSerializedKey(), 1);
+    }
+    ASSERT_EQ(store_->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, key), 0);
+    const std::string planted = "000_" + std::string(1020, 'K');
+    ASSERT_EQ(store_->SetValue(key, planted, platform::REG_MULTI_SZ,
+                               platform::EncodeRegistryString(u"GENERAL_EXECUTION|planted.exe")),
+              0);
+    QueueAll(*installer);
+    EXPECT_EQ(RunPass(*installer), InstallNext::kFinishPass);
+    EXPECT_EQ(ran_, (std::vector<std::string>{"first:GENERAL_EXECUTION", "second:GENERAL_EXECUTION"}));
+    EXPECT_TRUE(QueueNames().empty());
+    platform::RegistryStore::KeyId aside = 0;
+    ASSERT_EQ(store_->OpenKey(platform::RegistryStore::kLocalMachine, kSetAsideKeyPath, aside), 0);
+    platform::RegistryValue kept;
+    EXPECT_EQ(store_->QueryValue(aside, planted, kept), 0);
+}
+
 TEST_F(AgentInstallTest, AMissingValueEndsTheChain) {
     auto installer = MakeInstaller();
     EXPECT_EQ(installer->InstallNextSerializedCommand(), InstallNext::kChainEnds);

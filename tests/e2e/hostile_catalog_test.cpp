@@ -140,6 +140,16 @@ TEST_F(HostileCatalogTest, IdsAndUrlNamesThatWouldLeaveTheirFolderInstallNothing
     EXPECT_EQ(HistoryIds(), std::vector<std::string>{}) << outputs_;
 }
 
+TEST_F(HostileCatalogTest, AnIdLongerThanAnItemHoldsIsRefusedAtCheckAndTheOthersInstall) {
+    ServeCatalog({SignedItem(std::string(1020, 'L'), {}, "long-id"), SignedItem("NP-E2E-AFTER-LONG")});
+    StartService();
+    RunRoadExpectingNoEscape();
+    EXPECT_EQ(ElementTexts(MachineUnderTest().ProductFolder() / "SearchedCatalog.xml", "ID"),
+              std::vector<std::string>{"NP-E2E-AFTER-LONG"});
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"NP-E2E-AFTER-LONG"}) << outputs_;
+    ExpectHistoryMatchesRuns();
+}
+
 TEST_F(HostileCatalogTest, AMissingPackageIsDroppedAndTheOthersInstall) {
     CatalogItem missing = SignedItem("NP-E2E-404");
     missing.download_url = "{{BASE_URL}}/packages/no-such-package.zip";

@@ -150,6 +150,14 @@ TEST_F(UserFailureTest, AFullDiskEndsWithOneClearLineAndLeavesTheMachineWhole) {
         many.push_back(item);
     }
     std::string searched_before;
+    // A history the disk cannot take a rewrite of: only the install's history save fails.
+    std::string long_history = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UpdateHistoryView>\r\n";
+    for (int i = 0; i < 1000; ++i) {
+        long_history += "<History><ID>NP-FULL-OLD-" + std::to_string(i) + "</ID><DESC>" +
+                        std::string(1000, 'd') +
+                        "</DESC><INSTALLDATE>2009-03-07 09:05:03</INSTALLDATE></History>\r\n";
+    }
+    long_history += "</UpdateHistoryView>\r\n";
 
     const auto reg_value = [&](const Machine& machine, const char* key, const char* name) {
         return RunProgram({PWREG_PROGRAM, "--root", machine.root.string(), "get", key, name}, Logs());
@@ -180,6 +188,27 @@ TEST_F(UserFailureTest, AFullDiskEndsWithOneClearLineAndLeavesTheMachineWhole) {
              EXPECT_EQ(again.status, 0) << again.out << again.err;
              EXPECT_EQ(ElementTexts(machine.ProductFolder() / "UpdateHistory.xml", "ID"),
                        (std::vector<std::string>{"NP-FULL-ONE", "NP-FULL-TWO"}));
+         }},
+        {"install whose history cannot be saved",
+         [&](const Machine& machine, const fs::path&) {
+             ServeCatalog({SignedItem("NP-FULL-HISTORY")});
+             checked(machine);
+             const RunResult download = RunProgram(patchwell(machine, "download"), Logs());
+             ASSERT_EQ(download.status, 0) << download.err;
+             WriteText(machine.ProductFolder() / "UpdateHistory.xml", long_history);
+         },
+         [&](const Machine& machine, const fs::path&) { return patchwell(machine, "install"); },
+         static_cast<int>(long_history.size() / 1024),
+         {"NP-FULL-HISTORY", "UpdateHistory.xml", too_large},
+         [&](const Machine& machine, const fs::path&) {
+             // The item stayed queued: with room again it is recorded once, its program not run again.
+             const RunResult again = RunProgram(patchwell(machine, "install"), Logs());
+             EXPECT_EQ(again.status, 0) << again.out << again.err;
+             const std::vector<std::string> ids =
+                 ElementTexts(machine.ProductFolder() / "UpdateHistory.xml", "ID");
+             EXPECT_EQ(ids.size(), 1001u);
+             EXPECT_EQ(std::count(ids.begin(), ids.end(), "NP-FULL-HISTORY"), 1);
+             EXPECT_EQ(MarkerRuns("NP-FULL-HISTORY").size(), 1u);
          }},
         {"check whose documents are larger than the disk holds",
          [&](const Machine& machine, const fs::path&) {

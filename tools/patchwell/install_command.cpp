@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -36,6 +37,15 @@ bool AnyLeftToQueue(const MXSortedPtrList& list) {
         }
     }
     return false;
+}
+
+// "ID (reason); ID" of the items named.
+std::string FailureList(const std::vector<std::pair<std::string, std::string>>& failed) {
+    std::string text;
+    for (const auto& [id, reason] : failed) {
+        text += (text.empty() ? "" : "; ") + id + (reason.empty() ? "" : " (" + reason + ")");
+    }
+    return text;
 }
 
 }  // namespace
@@ -102,17 +112,23 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         std::cout << "Not installed: " << item_id << " (" << reason << ")\n";
         failed.emplace_back(item_id, reason);
     };
+    environment.on_not_recorded = [&failed](const std::string& item_id, const std::string& reason) {
+        std::cout << "Not recorded: " << item_id << " (" << reason << ")\n";
+        failed.emplace_back(item_id, reason);
+    };
     InstallSession session(std::move(environment));
 
     // One run per group of items, as the install dialog would be opened again for what is left: the next
     // group, or the values queued before a run ended early (it ends after a value an earlier run left).
+    // The walk through the list goes on where the run before left it, so no run spends its bounded walk
+    // on the items earlier runs took.
     bool reboot = false;
     bool resume = false;
     const int runs = list.Count() + session.CountQueuedValues();
+    session.ResetItemWalk();
     for (int run = 0; run <= runs; ++run) {
         const size_t ended_before = completed.size() + failed.size();
         session.InitInstallSession();
-        session.ResetItemWalk();
         session.InstallWorkerThread(nullptr);
         for (UpdateItem& item : list) {
             if (item.queued == 1) {
@@ -149,7 +165,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         return kExitOk;
     }
     if (left > 0) {
-        std::cerr << "patchwell: " << left << " queued item(s) could not be installed\n";
+        std::cerr << "patchwell: " << left << " queued item(s) could not be installed"
+                  << (failed.empty() ? "" : ": " + FailureList(failed)) << "\n";
         return kExitFailed;
     }
     // Items that were not completed and not told of: never queued, or left in the queue by a restart.
@@ -160,12 +177,7 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         }
     }
     if (!failed.empty()) {
-        std::cerr << "patchwell: not installed:";
-        for (size_t i = 0; i < failed.size(); ++i) {
-            std::cerr << (i == 0 ? " " : "; ") << failed[i].first
-                      << (failed[i].second.empty() ? "" : " (" + failed[i].second + ")");
-        }
-        std::cerr << "\n";
+        std::cerr << "patchwell: not installed: " << FailureList(failed) << "\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -137,12 +137,18 @@ TEST_F(CatalogSearchTest, FilterGivesTheReasonOfTheFirstFailingTest) {
 }
 
 TEST_F(CatalogSearchTest, IdsThatCannotBeFileNamesAreRejected) {
-    for (const std::string& id :
-         std::vector<std::string>{"", "a/b", "a\\b", "C:x", "..", "a..b", "a|b", std::string("a\tb"),
-                                  std::string("a\x7f"), std::string("a\nb")}) {
-        EXPECT_EQ(Reason(ApplicableEntry(id)), kReasonInvalidId) << id;
+    std::string two_byte_letters;
+    for (int i = 0; i < 64; ++i) {
+        two_byte_letters += "\xC3\xA9";
     }
-    for (const std::string& id : std::vector<std::string>{"KB-1", "a.b", "item_7 x"}) {
+    // The last three are longer than an item's ID holds: their queue value names could not be read back.
+    for (const std::string& id : std::vector<std::string>{
+             "", "a/b", "a\\b", "C:x", "..", "a..b", "a|b", std::string("a\tb"), std::string("a\x7f"),
+             std::string("a\nb"), std::string(1020, 'K'), std::string(128, 'K'), two_byte_letters}) {
+        EXPECT_EQ(Reason(ApplicableEntry(id)), kReasonInvalidId) << id.size() << " bytes: " << id;
+    }
+    for (const std::string& id : std::vector<std::string>{"KB-1", "a.b", "item_7 x", std::string(127, 'K'),
+                                                          two_byte_letters.substr(2)}) {
         EXPECT_EQ(Reason(ApplicableEntry(id)), kAccepted) << id;
     }
 }

@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -232,6 +235,70 @@ TEST_F(InstallQueueTest, SecondRunWithoutResetClearsTheRestartResult) {
 
 // --- Failures ---
 
+// Writes past `bytes` fail with EFBIG while it lives, as on a full disk (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous_action_);
+        ::getrlimit(RLIMIT_FSIZE, &previous_limit_);
+        const struct rlimit limit = {bytes, previous_limit_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_limit_);
+        ::sigaction(SIGXFSZ, &previous_action_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct sigaction previous_action_ {};
+    struct rlimit previous_limit_ {};
+};
+
+TEST_F(InstallQueueTest, AnItemWhoseHistoryCannotBeSavedStaysQueuedUntilALaterRunRecordsItOnce) {
+    // A history larger than the disk lets grow: only its rewrite fails.
+    constexpr int kEarlier = 1000;
+    std::string history = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UpdateHistoryView>\r\n";
+    for (int i = 0; i < kEarlier; ++i) {
+        history += "<History><ID>OLD-" + std::to_string(i) + "</ID><NAME>Old</NAME><DESC>" +
+                   std::string(1000, 'd') +
+                   "</DESC><INSTALLDATE>2009-03-07 09:05:03</INSTALLDATE></History>\r\n";
+    }
+    history += "</UpdateHistoryView>\r\n";
+    WriteWholeFile(ProductPath(kUpdateHistoryFile), history);
+    AddItem("A", true, {Run("setup", "A")});
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+
+    {
+        const FileSizeLimit full_disk(history.size() / 2);
+        auto session = MakeSession();
+        session->InstallWorkerThread(nullptr);
+    }
+    EXPECT_EQ(ProgramRuns(), Strings{"A"});
+    EXPECT_EQ(HistoryIds().size(), static_cast<std::size_t>(kEarlier));
+    EXPECT_EQ(QueueNames(), Strings{"000_A"});
+    const std::optional<PendingItem> journalled = FindPendingItem("A");
+    ASSERT_TRUE(journalled);
+    EXPECT_FALSE(journalled->recorded_at.empty());
+    EXPECT_TRUE(ReadDownloadedCatalogItem("A"));
+
+    auto later = MakeSession();
+    later->InstallWorkerThread(nullptr);
+    EXPECT_EQ(ProgramRuns(), Strings{"A"});
+    std::vector<HistoryEntry> entries;
+    ASSERT_EQ(ReadUpdateHistory(entries), 1);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kEarlier + 1));
+    EXPECT_EQ(entries.back().id, "A");
+    EXPECT_EQ(entries.back().installdate, journalled->recorded_at);
+    EXPECT_TRUE(QueueNames().empty());
+    EXPECT_FALSE(FindPendingItem("A"));
+    EXPECT_FALSE(ReadDownloadedCatalogItem("A"));
+}
+
 TEST_F(InstallQueueTest, UnreadableValueStopsAfter260RoundsWithSetupError) {
     {
         CRegistry key;
@@ -245,6 +312,56 @@ TEST_F(InstallQueueTest, UnreadableValueStopsAfter260RoundsWithSetupError) {
     auto session = MakeSession();
     EXPECT_EQ(session->RunInstallQueue(), 0);
     EXPECT_EQ(messages_, Strings{"Setup Error!"});
+}
+
+TEST_F(InstallQueueTest, AnIdTooLongForTheQueueIsNotQueuedAndTheOthersInstall) {
+    const std::string long_id(1020, 'K');
+    AddItem(long_id, false, {Run("setup", "long")});
+    AddItem("B", false, {Run("setup", "B")});
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+    std::vector<std::string> not_queued;
+    InstallEnvironment environment;
+    environment.item_list = &list_;
+    environment.machine = &machine_;
+    environment.on_not_queued = [&](const std::string& id, const std::string&) { not_queued.push_back(id); };
+    InstallSession session(std::move(environment));
+    session.InstallWorkerThread(nullptr);
+    EXPECT_EQ(not_queued, Strings{long_id});
+    EXPECT_EQ(ProgramRuns(), Strings{"B"});
+    EXPECT_EQ(HistoryIds(), Strings{"B"});
+    EXPECT_TRUE(QueueNames().empty());
+}
+
+TEST_F(InstallQueueTest, AValueWhoseNameCannotBeReadBackIsSetAsideAndTheValuesAfterItRun) {
+    {
+        CRegistry key;
+        ASSERT_EQ(key.CreateSerializedKey(), 1);
+    }
+    auto store = OpenStore();
+    platform::RegistryStore::KeyId queue = 0;
+    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSerializedKeyPath, queue), 0);
+    // The value an ID of 1,020 characters made: 1,024 units, more than the enumeration reads back.
+    const std::string planted = "000_" + std::string(1020, 'K');
+    const std::vector<uint8_t> data =
+        platform::EncodeRegistryString(u"GENERAL_EXECUTION|setup|planted|(null)|(null)|(null)");
+    ASSERT_EQ(store->SetValue(queue, planted, platform::REG_MULTI_SZ, data), 0);
+    AddItem("A", false, {Run("setup", "A")});
+    AddItem("B", false, {Run("setup", "B")});
+    AddProgram("A", "setup");
+    AddProgram("B", "setup");
+    WriteDownloadedCatalog();
+
+    auto session = MakeSession();
+    session->InstallWorkerThread(nullptr);
+    EXPECT_EQ(ProgramRuns(), (Strings{"A", "B"}));
+    EXPECT_EQ(HistoryIds(), (Strings{"A", "B"}));
+    EXPECT_TRUE(QueueNames().empty());
+    platform::RegistryStore::KeyId aside = 0;
+    ASSERT_EQ(store->OpenKey(platform::RegistryStore::kLocalMachine, kSetAsideKeyPath, aside), 0);
+    platform::RegistryValue kept;
+    ASSERT_EQ(store->QueryValue(aside, planted, kept), 0);
+    EXPECT_EQ(kept.data, data);
 }
 
 TEST_F(InstallQueueTest, ProgramThatCannotStartIsNotRecordedButLaterCommandsRun) {
