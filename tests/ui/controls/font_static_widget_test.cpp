@@ -136,3 +136,17 @@ TEST_F(FontStaticWidgetTest, AMissingFaceIsLoggedOnceAndTheTextStillDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontFaceInstalledTest, AFaceCountsWhenItOrASubstituteIsInstalled) {
+    OffscreenApp();
+    EXPECT_TRUE(FontFaceInstalled(QStringLiteral("DejaVu Sans")));
+    EXPECT_FALSE(FontFaceInstalled(QStringLiteral("Patchwell Test Face Nobody Has")));
+    EXPECT_FALSE(FontFaceInstalled(QString()));
+    QFont::insertSubstitution(QStringLiteral("Patchwell Mapped Face"), QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(FontFaceInstalled(QStringLiteral("Patchwell Mapped Face")));
+    QFont::removeSubstitutions(QStringLiteral("Patchwell Mapped Face"));
+}
+
+}  // namespace

@@ -148,7 +148,7 @@ TEST_F(SkinTest, WritesAContactSheet) {
     for (const ExpectedBitmap& expected : kExpectedBitmaps) {
         place(LoadSkinBitmap(expected.id, expected.set).toImage());
     }
-    for (const int size : {16, 32, 64}) {
+    for (const int size : {16, 22, 32, 64}) {
         place(LoadSkinIcon(128).pixmap(size, size).toImage());
         place(LoadSkinIcon(129, SkinSet::Notifier).pixmap(size, size).toImage());
         place(LoadSkinIcon(130, SkinSet::Notifier).pixmap(size, size).toImage());
@@ -157,4 +157,28 @@ TEST_F(SkinTest, WritesAContactSheet) {
     painter.end();
     const QString path = ScreenshotFolder(QStringLiteral("skin")) + QStringLiteral("/all_bitmaps.png");
     EXPECT_TRUE(sheet.copy(0, 0, kSheetWidth, y + row_height + 8).save(path));
+}
+
+// The small pieces (scroll bars, tick boxes, radio buttons, bar caps, bullet) twelve times enlarged.
+TEST_F(SkinTest, WritesTheSmallPiecesEnlarged) {
+    constexpr int kZoom = 12;
+    const int ids[] = {169, 166, 165, 167, 174, 176, 175, 177, 155, 156, 157, 180, 181, 182, 194, 170};
+    int width = 8;
+    int height = 0;
+    for (const int id : ids) {
+        const QSize size = LoadSkinBitmap(id).size() * kZoom;
+        width += size.width() + 8;
+        height = std::max(height, size.height());
+    }
+    QImage sheet(width, height + 16, QImage::Format_RGB32);
+    sheet.fill(QColor(128, 128, 128));
+    QPainter painter(&sheet);
+    int x = 8;
+    for (const int id : ids) {
+        const QImage image = LoadSkinBitmap(id).toImage();
+        painter.drawImage(QRect(QPoint(x, 8), image.size() * kZoom), image);
+        x += image.width() * kZoom + 8;
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(ScreenshotFolder(QStringLiteral("skin")) + QStringLiteral("/small_pieces.png")));
 }
