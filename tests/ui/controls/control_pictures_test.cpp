@@ -283,4 +283,70 @@ TEST_F(ControlPicturesTest, ASmallDialog) {
     Save(shot, QStringLiteral("dialog_download"));
 }
 
+// The main window's frame put together from the skin and the controls: menu, highlight, buttons, a page.
+TEST_F(ControlPicturesTest, TheMainWindowFrame) {
+    Backdrop window(LoadSkinBitmap(129), QPoint(0, 0), QSize(700, 510));
+    const char* menu[] = {"Updates", "Settings", "History", "Licence"};
+    int y = 114;
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new CFontStatic(&window);
+        label->SetFontStyle(kFace, 18, i == 0 ? QColor(28, 68, 156) : QColor(0, 0, 51), 0);
+        label->setGeometry(14, y, 129, 30);
+        label->setText(QString::fromUtf8(menu[i]));
+        y += 30;
+    }
+    const struct {
+        std::array<int, 5> ids;  // normal, pressed, hover, disabled, mask
+        QPoint at;
+        const char* caption;
+    } buttons[] = {{{135, 134, 134, 136, 136}, QPoint(9, 435), "Home"},
+                   {{131, 130, 130, 130, 137}, QPoint(117, 435), ""},
+                   {{133, 132, 132, 132, 138}, QPoint(9, 462), "System update"}};
+    for (const auto& b : buttons) {
+        auto* button = new CxSkinButton(SkinButtonKind::Push, &window);
+        button->LoadSkinBitmaps(b.ids[0], b.ids[1], b.ids[2], b.ids[3], 0, b.ids[4]);
+        button->move(b.at);
+        button->SetCaptionFace(kFace);
+        button->setText(QString::fromUtf8(b.caption));
+    }
+    auto* title = new CFontStatic(&window);
+    title->SetFontStyle(kFace, 26, QColor(0, 0, 51), 0);
+    title->setGeometry(162 + 18, 92 + 18, 490, 30);
+    title->setText(QStringLiteral("Updates for this computer"));
+    auto* text = new CFontStatic(&window);
+    text->SetFontStyle(kFace, 18, QColor(76, 76, 76), 0);
+    text->setGeometry(162 + 18, 92 + 58, 490, 220);
+    text->setText(QStringLiteral(
+        "Look for new updates now. The check takes a minute; you can go on working meanwhile."));
+    auto* check = new CxSkinButton(SkinButtonKind::Push, &window);
+    check->LoadSkinBitmaps(143, 139, 142, 140, 141, 144);
+    check->move(162 + 301, 92 + 289);
+    check->SetCaptionColor(QColor(88, 146, 231));
+    check->SetCaptionFace(kFace);
+    check->setText(QStringLiteral("Check for updates"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QImage shot = window.grab().toImage();
+    {
+        // What the window and the page paint themselves: the menu highlight, the separator and bullets.
+        QImage under = LoadSkinBitmap(129).toImage();
+        QPainter painter(&under);
+        painter.drawPixmap(6, 105, LoadSkinBitmap(145));
+        painter.drawPixmap(162 + 18, 92 + 330, LoadSkinBitmap(193));
+        for (const int bullet_y : {340, 358, 376}) {
+            painter.drawPixmap(162 + 19, 92 + bullet_y, LoadSkinBitmap(194));
+        }
+        painter.end();
+        Backdrop painted(QPixmap::fromImage(under), QPoint(0, 0), QSize(700, 510));
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->setParent(&painted);
+            child->show();
+        }
+        painted.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&painted));
+        shot = painted.grab().toImage();
+    }
+    Save(shot, QStringLiteral("main_window_frame"));
+}
+
 }  // namespace

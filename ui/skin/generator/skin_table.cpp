@@ -52,7 +52,7 @@ QImage MenuHighlight(QSize size) {
     painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0), 6, 6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kNavy);
-    painter.drawRoundedRect(QRectF(2, 6, 3, size.height() - 12), 1.5, 1.5);
+    painter.drawRoundedRect(QRectF(1.5, 7, 2.5, size.height() - 14), 1.25, 1.25);
     return image;
 }
 
