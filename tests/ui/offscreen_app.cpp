@@ -1,0 +1,20 @@
+#include "tests/ui/offscreen_app.h"
+
+#include <QDir>
+
+QApplication& OffscreenApp() {
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "patchwell-ui-test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QString ScreenshotFolder(const QString& group) {
+    const QString folder = QStringLiteral(PATCHWELL_BINARY_DIR "/screenshots/") + group;
+    QDir().mkpath(folder);
+    return folder;
+}
