@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ui/list/sign_merge_sort.h"
@@ -87,7 +89,16 @@ double ParseReal(const std::u16string& text) {
         ascii.push_back(static_cast<char>(text[at]));
     }
     double value = 0;
-    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large in magnitude, or too small: the exponent's sign says which.
+        const std::string_view number(ascii.data(), end);
+        const std::size_t exponent = number.find_first_of("eE");
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
+        const double magnitude = tiny ? 0.0 : HUGE_VAL;
+        value = !ascii.empty() && ascii.front() == '-' ? -magnitude : magnitude;
+    }
     return value;
 }
 
