@@ -13,6 +13,8 @@ constexpr int kHeaderPadding = 8;
 CWHeaderCtrl::CWHeaderCtrl(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);
+    // It takes no input either: a click on the strip is the list's.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 int CWHeaderCtrl::HeightFor(const QFont& font) {

@@ -5,7 +5,7 @@
 namespace ui {
 
 // The list's header strip: half as high as a usual header, and it draws nothing, so what lies beneath
-// it shows; the pages draw their column frames and heading labels there.
+// it shows; the pages draw their column frames and heading labels there. Clicks on it reach the list.
 class CWHeaderCtrl : public QWidget {
     Q_OBJECT
 

@@ -53,6 +53,10 @@ struct SortCase {
     std::vector<std::u16string> expected;
 };
 
+void PrintTo(const SortCase& sort_case, std::ostream* os) {
+    *os << sort_case.name;
+}
+
 class ListSortTable : public testing::TestWithParam<SortCase> {};
 
 TEST_P(ListSortTable, SortsStablyAndKeepsEachRowWhole) {

@@ -17,6 +17,12 @@
 #include "ui/skin/skin.h"
 
 namespace ui {
+
+// Found by the test framework beside ListHit.
+void PrintTo(const ListHit& hit, std::ostream* os) {
+    *os << "row " << hit.row << ", sub-item " << hit.sub_item;
+}
+
 namespace {
 
 constexpr QColor kPageColour{214, 206, 226};
@@ -235,6 +241,10 @@ TEST_F(ListFixture, ClicksReportRowAndSubItemOnce) {
     QTest::mouseClick(list_, Qt::LeftButton, {}, QPoint(10, kListHeight - 3));
     ASSERT_EQ(clicks.count(), 2);
     EXPECT_EQ(clicks.at(1), (QVariantList{-1, -1})) << "a click below the rows still reports";
+
+    QTest::mouseClick(list_, Qt::LeftButton, {}, QPoint(100, 1));
+    ASSERT_EQ(clicks.count(), 3);
+    EXPECT_EQ(clicks.at(2), (QVariantList{-1, -1})) << "a click on the header strip is the list's";
 
     clicks.clear();
     QTest::mouseDClick(list_, Qt::LeftButton, {}, QPoint(100, y));

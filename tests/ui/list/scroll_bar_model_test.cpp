@@ -40,6 +40,10 @@ struct ThumbCase {
     int thumb;
 };
 
+void PrintTo(const ThumbCase& thumb_case, std::ostream* os) {
+    *os << thumb_case.name;
+}
+
 class ThumbPlacement : public testing::TestWithParam<ThumbCase> {};
 
 TEST_P(ThumbPlacement, FollowsTheScrollPosition) {
