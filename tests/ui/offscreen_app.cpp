@@ -18,3 +18,9 @@ QString ScreenshotFolder(const QString& group) {
     QDir().mkpath(folder);
     return folder;
 }
+
+// fontconfig keeps a few caches to the end of the process, which LeakSanitizer would report as leaks of
+// every window test; they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

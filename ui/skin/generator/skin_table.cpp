@@ -363,7 +363,7 @@ const SkinBitmapEntry kBitmaps[] = {
      [](QSize s) { return MaskOf(Face(s, kRadius, kPushNormal)); }},
     // Radio buttons.
     {SkinSet::Client, 155, 12, 12, "radio button, normal (also hover, disabled, focus)",
-     [](QSize s) { return RoundFace(s, QColor(140, 130, 172), {}); }},
+     [](QSize s) { return RoundFace(s, QColor(118, 108, 158), {}); }},
     {SkinSet::Client, 156, 12, 12, "radio button, pressed and checked",
      [](QSize s) { return RoundFace(s, kNavy, kSky); }},
     {SkinSet::Client, 157, 12, 12, "radio button mask",
