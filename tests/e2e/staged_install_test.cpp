@@ -52,6 +52,8 @@ TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
         EXPECT_EQ(help.status, 0) << program << help.err;
         EXPECT_NE(help.out.find("usage"), std::string::npos) << program;
     }
+    // The agent starts the notifier beside itself.
+    EXPECT_EQ(access(Bin("TAVNotifier").c_str(), X_OK), 0);
     EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.1"));
     EXPECT_NE(ReadText(Prefix() / "lib" / "systemd" / "system" / "tavbackground.service")
                   .find("ExecStart=/usr/local/bin/TAVBackGround"),
