@@ -185,9 +185,9 @@ bool PeerMayQuit(int connection) {
     return peer && (*peer == 0 || *peer == ::geteuid());
 }
 
-// Sends quit to one endpoint without waiting: the connection that will carry the answer, or none. A
-// listener of anyone but root, the caller or the folder's owner gets nothing; a dead endpoint of the
-// caller is removed.
+// Sends quit to one endpoint without waiting: the connection that will carry the answer, or none. Only
+// a listener of root or of the endpoint's owner gets it (not one reached through a link the owner
+// planted); a dead endpoint of the caller is removed.
 UniqueFd SendQuit(const TitleFolder& folder, const Endpoint& endpoint) {
     sockaddr_un address{};
     if (!FillAddress(folder.fd.Get(), endpoint.name, address)) {
@@ -207,7 +207,7 @@ UniqueFd SendQuit(const TitleFolder& folder, const Endpoint& endpoint) {
         return UniqueFd();
     }
     const std::optional<uid_t> peer = PeerUid(connection.Get());
-    if (!peer || !(IsOwnedByRootOrUs(*peer) || *peer == folder.owner) ||
+    if (!peer || !(*peer == 0 || *peer == endpoint.owner) ||
         ::send(connection.Get(), kQuitMessage.data(), kQuitMessage.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(kQuitMessage.size())) {
         return UniqueFd();

@@ -25,8 +25,8 @@ struct TitledWindow {
 //
 // Every folder is opened without following a link and worked on through its descriptor. A title folder
 // counts when root or the caller owns it, or, for root, another user's: in such a folder only that
-// user's and root's endpoints count. Quit goes only to a listener of root, of the caller or of the
-// folder's owner; a dead endpoint is removed only when the caller owns it. A quit round contacts at most
+// user's and root's endpoints count. Quit goes only to a listener of root or of the endpoint's owner;
+// a dead endpoint is removed only when the caller owns it. A quit round contacts at most
 // kMaxWindowsPerTitle endpoints of a title and waits for their answers together, at most kQuitWaitMs.
 class WindowDirectory {
 public:
