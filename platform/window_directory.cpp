@@ -299,8 +299,13 @@ std::unique_ptr<WindowDirectory::Window> WindowDirectory::CreateWindow(std::stri
     if (!IsValidTitle(title)) {
         return nullptr;
     }
+    // The runtime folder, when missing, as root's alone whatever the umask: the lock files live there.
+    const std::filesystem::path run = folder_.parent_path();
     std::error_code error;
-    std::filesystem::create_directories(folder_.parent_path(), error);
+    std::filesystem::create_directories(run.parent_path(), error);
+    if (::mkdir(run.c_str(), 0755) == 0) {
+        ::chmod(run.c_str(), 0755);
+    }
     MakeSharedFolder(AT_FDCWD, folder_.c_str());
     const UniqueFd windows = OpenWindowsFolder(folder_);
     if (!windows.Valid()) {

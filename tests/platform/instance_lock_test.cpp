@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/window_directory.h"
 #include "tests/engine/common/test_machine_root.h"
 
 namespace {
@@ -97,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
                                          ::chmod(run.c_str(), 0775);
                                      }}),
     [](const ::testing::TestParamInfo<UnsafeLockCase>& info) { return info.param.name; });
+
+TEST(InstanceLockTest, TheRuntimeFolderIsRootsAloneWhateverTheUmaskAndWhoeverMakesIt) {
+    for (const bool window_first : {false, true}) {
+        SCOPED_TRACE(window_first ? "a window made first" : "the lock made first");
+        TestMachineRoot root;
+        const mode_t previous = ::umask(0);
+        std::unique_ptr<platform::WindowDirectory::Window> window;
+        if (window_first) {
+            window = platform::WindowDirectory(root.Root()).CreateWindow("TAVBackGround", nullptr);
+        }
+        InstanceLock lock;
+        const InstanceLock::Result result = lock.Acquire(LockFile(root));
+        ::umask(previous);
+        ASSERT_EQ(result, InstanceLock::Result::kAcquired) << lock.Failure();
+        EXPECT_EQ(ModeOf(root.Root().Run()), 0755u);
+        EXPECT_EQ(ModeOf(LockFile(root)), 0600u);
+    }
+}
 
 TEST(InstanceLockTest, ALeftoverLockFileOthersCouldReadIsMadePrivate) {
     TestMachineRoot root;
