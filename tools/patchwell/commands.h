@@ -16,6 +16,8 @@ struct Command {
     std::string_view summary;
     // Runs with the arguments after the name; returns the exit status.
     int (*run)(const std::vector<std::string>& arguments);
+    // The command writes in the product folder: it runs only while no other product program does.
+    bool changes_product_folder;
 };
 
 // Every command, in the order --help lists them.

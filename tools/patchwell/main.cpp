@@ -11,6 +11,7 @@
 #include "engine/catalog/embedded_version.h"
 #include "engine/service/service_endpoint.h"
 #include "platform/machine_root.h"
+#include "product_folder_guard.h"
 
 PATCHWELL_EMBED_PROJECT_VERSION();
 
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
     const std::string& name = arguments[next];
     for (const Command& command : Commands()) {
         if (command.name == name) {
+            ProductFolderGuard guard;
+            std::string why;
+            if (command.changes_product_folder && !guard.Take(why)) {
+                std::cerr << "patchwell: " << name << ": " << why << "\n";
+                return kExitFailed;
+            }
             return command.run(
                 std::vector<std::string>(arguments.begin() + static_cast<long>(next) + 1, arguments.end()));
         }
