@@ -15,6 +15,7 @@
 #include "engine/common/product_paths.h"
 #include "engine/download/download_worker.h"
 #include "engine/download/package_name.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ public:
 
     void Item(const std::string& name) {
         EndLine();
-        name_ = name;
+        name_ = ShownText(name);
         if (!terminal_) {
-            std::cout << "Downloading " << name << "\n" << std::flush;
+            std::cout << "Downloading " << ShownText(name) << "\n" << std::flush;
         }
     }
 
@@ -81,7 +82,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             found = found || item.id == id;
         }
         if (!found) {
-            std::cerr << "patchwell: no item " << id << " in the last check\n";
+            std::cerr << "patchwell: no item " << ShownText(id) << " in the last check\n";
             return kExitUsage;
         }
     }
@@ -138,14 +139,14 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             }
         }
         if (done != nullptr) {
-            std::cout << id << ": downloaded to " << done->archive_folder << "\n";
+            std::cout << ShownText(id) << ": downloaded to " << ShownText(done->archive_folder) << "\n";
             continue;
         }
         const auto reason = reasons.find(id);
         const std::string why =
-            reason != reasons.end() && !reason->second.empty() ? " (" + reason->second + ")" : "";
-        std::cout << id << ": not downloaded" << why << "\n";
-        not_downloaded += (missing++ == 0 ? ": " : "; ") + id + why;
+            reason != reasons.end() && !reason->second.empty() ? " (" + ShownText(reason->second) + ")" : "";
+        std::cout << ShownText(id) << ": not downloaded" << why << "\n";
+        not_downloaded += (missing++ == 0 ? ": " : "; ") + ShownText(id) + why;
     }
     const DownloadProgressState state = progress.State();
     if (interrupted.load()) {

@@ -18,13 +18,14 @@
 #include "engine/service/web_service_client.h"
 #include "engine/settings/product_settings.h"
 #include "platform/automation.h"
+#include "shown_text.h"
 
 namespace {
 
 void PrintCommand(const QueuedCommandEvent& event) {
-    std::cout << "  " << event.item_id << ":";
+    std::cout << "  " << ShownText(event.item_id) << ":";
     for (const std::u16string& field : event.fields) {
-        std::cout << " " << (field.empty() ? std::string("-") : WideToAnsi(field));
+        std::cout << " " << (field.empty() ? std::string("-") : ShownText(WideToAnsi(field)));
     }
     std::cout << "\n" << std::flush;
 }
@@ -79,7 +80,9 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.web_service_client = &client;
     environment.machine = &machine;
     environment.progress = &progress;
-    environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
+    environment.show_message = [](std::string_view text) {
+        std::cerr << "patchwell: " << ShownText(text) << "\n";
+    };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
     // In order, with why each was not installed.
@@ -94,12 +97,12 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (installed) {
             completed.push_back(item_id);
         } else {
-            std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
+            std::cout << "Not installed: " << ShownText(item_id) << " (a program could not be started)\n";
             failed.emplace_back(item_id, "a program could not be started");
         }
     };
     environment.on_not_queued = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not installed: " << item_id << " (" << reason << ")\n";
+        std::cout << "Not installed: " << ShownText(item_id) << " (" << ShownText(reason) << ")\n";
         failed.emplace_back(item_id, reason);
     };
     InstallSession session(std::move(environment));
@@ -135,7 +138,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     for (const std::string& id : completed) {
         const auto entry = std::find_if(history.rbegin(), history.rend(),
                                         [&](const HistoryEntry& recorded) { return recorded.id == id; });
-        std::cout << "Installed: " << id << (entry != history.rend() ? " (" + entry->name + ")" : "") << "\n";
+        std::cout << "Installed: " << ShownText(id)
+                  << (entry != history.rend() ? " (" + ShownText(entry->name) + ")" : "") << "\n";
     }
     const int left = session.CountQueuedValues();
     if (reboot) {
@@ -162,8 +166,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     if (!failed.empty()) {
         std::cerr << "patchwell: not installed:";
         for (size_t i = 0; i < failed.size(); ++i) {
-            std::cerr << (i == 0 ? " " : "; ") << failed[i].first
-                      << (failed[i].second.empty() ? "" : " (" + failed[i].second + ")");
+            std::cerr << (i == 0 ? " " : "; ") << ShownText(failed[i].first)
+                      << (failed[i].second.empty() ? "" : " (" + ShownText(failed[i].second) + ")");
         }
         std::cerr << "\n";
         return kExitFailed;
