@@ -272,6 +272,23 @@ TEST_F(CheckCommandTest, FaultFromTheServiceReachesTheTerminalWithItsControlsSho
     EXPECT_EQ(run.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << run.err;
 }
 
+TEST_F(CheckCommandTest, AnswerOfMoreItemsThanTheLimitFailsTheCheckAndLeavesTheDocuments) {
+    std::string catalog = "<ContentCatalog xmlns=\"http://TAV/TAVWebService/\"><ContentList>";
+    for (int i = 0; i < 99000; ++i) {
+        catalog += "<Content><ID>I" + std::to_string(i) + "</ID></Content>";
+    }
+    WriteFile(data_ / "catalogs/default.xml", catalog + "</ContentList></ContentCatalog>");
+    WriteFile(ProductPath("ContentCatalog.xml"), "old content catalog");
+    const std::string base_url = StartService();
+    ASSERT_FALSE(base_url.empty());
+
+    const CommandRun run = Check(base_url);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than 50000 entries in one list"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml")), "old content catalog");
+    EXPECT_FALSE(std::filesystem::exists(ProductPath("SearchedCatalog.xml")));
+}
+
 TEST_F(CheckCommandTest, RefusesAnEndpointThatIsNotPlainHttp) {
     for (const std::string& url :
          std::vector<std::string>{"ftp://127.0.0.1/x", "http://127.0.0.1:99999/x", "http://a b/"}) {
