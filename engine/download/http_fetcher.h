@@ -17,9 +17,10 @@
 struct FetchOptions {
     std::string userAgent = "TAVBackGround";
     std::chrono::milliseconds connectTimeout{30000};
-    // The transfer ends when fewer than lowSpeedLimit bytes a second arrive for lowSpeedTime.
+    // The transfer ends when fewer than lowSpeedLimit bytes a second arrive for lowSpeedTime: a peer that
+    // trickles its bytes cannot keep a download alive.
     std::chrono::seconds lowSpeedTime{60};
-    long lowSpeedLimit = 1;
+    long lowSpeedLimit = 1024;
     // Most bytes read and written at once.
     std::size_t blockSize = 64 * 1024;
     // Asked between blocks (and while waiting for data); true stops the download, the partial file stays.

@@ -207,6 +207,20 @@ TEST_F(FetcherTest, StalledServerEndsByTheLowSpeedTimeout) {
     EXPECT_EQ(ReadWholeFile(target_), body.substr(0, 50000));
 }
 
+TEST_F(FetcherTest, TricklingServerEndsByTheLowSpeedFloor) {
+    // Five bytes a second never stall a read, and would bring the file in 40 s.
+    const std::string body = PatternBytes(200);
+    server_.SetFile("/PKG1.zip", body);
+    server_.SetFaults(With([](ServerFaults& f) { f.bytePause = std::chrono::milliseconds(200); }));
+    FetchOptions options = LoopbackFetchOptions();
+    options.lowSpeedTime = std::chrono::seconds(2);
+
+    const FetchResult result = FetchToFile(server_.Url("/PKG1.zip"), target_, options);
+
+    EXPECT_EQ(result.status, FetchStatus::kTransferFailed) << result.error;
+    EXPECT_LT(ReadWholeFile(target_).size(), body.size());
+}
+
 TEST_F(FetcherTest, StopPredicateEndsAStalledDownloadAndKeepsThePart) {
     const std::string body = PatternBytes(200000);
     server_.SetFile("/PKG1.zip", body);
