@@ -388,6 +388,27 @@ bool IsFetchableUrl(const std::string& url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
+std::optional<std::string> UrlServer(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char* host = nullptr;
+    char* port = nullptr;
+    std::optional<std::string> server;
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string text = std::string(host) + ":" + port;
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        server = std::move(text);
+    }
+    curl_free(host);
+    curl_free(port);
+    return server;
+}
+
 FetchResult FetchToFile(const std::string& url, const std::filesystem::path& target,
                         const FetchOptions& options) {
     if (!IsFetchableUrl(url)) {

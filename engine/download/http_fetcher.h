@@ -56,6 +56,10 @@ struct FetchResult {
 // True for an http:// or https:// URL (letter case ignored in the scheme).
 bool IsFetchableUrl(const std::string& url);
 
+// The server a URL names, as "host:port" in lower case with the scheme's port when none is given;
+// nullopt when the URL does not parse.
+std::optional<std::string> UrlServer(const std::string& url);
+
 // Downloads `url` into `target` as described above.
 FetchResult FetchToFile(const std::string& url, const std::filesystem::path& target,
                         const FetchOptions& options);

@@ -275,4 +275,20 @@ TEST_F(FetcherTest, ProcessKilledMidDownloadResumesToAnIdenticalFile) {
     EXPECT_TRUE(ReadWholeFile(target_) == body);
 }
 
+TEST(UrlServerTest, NamesHostAndPortInLowerCase) {
+    const struct {
+        const char* url;
+        std::optional<std::string> server;
+    } cases[] = {
+        {"http://Updates.Example/p/a.zip", "updates.example:80"},
+        {"https://updates.example/a.zip", "updates.example:443"},
+        {"http://127.0.0.1:8080/a.zip", "127.0.0.1:8080"},
+        {"http://user@host.example:81/a.zip", "host.example:81"},
+        {"not a url", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UrlServer(c.url), c.server) << c.url;
+    }
+}
+
 }  // namespace
