@@ -289,6 +289,15 @@ TEST_F(CheckCommandTest, AnswerOfMoreItemsThanTheLimitFailsTheCheckAndLeavesTheD
     EXPECT_FALSE(std::filesystem::exists(ProductPath("SearchedCatalog.xml")));
 }
 
+TEST_F(CheckCommandTest, ARunSweepsTheTemporariesKilledSavesLeft) {
+    WriteFile(ProductPath("ContentCatalog.xml.tmp-k1lled00"), "half a catalog");
+    WriteFile(ProductPath("ContentCatalog.xml.tmp-k1lled00.keep"), "not a save's");
+    const CommandRun run = Check("http://127.0.0.1:1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(ProductPath("ContentCatalog.xml.tmp-k1lled00")));
+    EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml.tmp-k1lled00.keep")), "not a save's");
+}
+
 TEST_F(CheckCommandTest, RefusesAnEndpointThatIsNotPlainHttp) {
     for (const std::string& url :
          std::vector<std::string>{"ftp://127.0.0.1/x", "http://127.0.0.1:99999/x", "http://a b/"}) {
