@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_modes.h"
+
 namespace {
 
 class CurlGlobal {
@@ -241,9 +243,14 @@ bool Exchange::Accept() {
         return false;
     }
     end_ = position_ + *content_length_;
-    file_.Reset(::open(target_.c_str(), flags, 0644));
+    file_.Reset(::open(target_.c_str(), flags, platform::kFileMode));
     if (file_.Get() < 0) {
         Fail(FetchStatus::kFileError, ErrnoText("open"));
+        return false;
+    }
+    // The package's mode whatever the umask.
+    if (::fchmod(file_.Get(), platform::kFileMode) != 0) {
+        Fail(FetchStatus::kFileError, ErrnoText("fchmod"));
         return false;
     }
     if (resumed_answer) {

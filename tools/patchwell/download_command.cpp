@@ -15,6 +15,7 @@
 #include "engine/common/product_paths.h"
 #include "engine/download/download_worker.h"
 #include "engine/download/package_name.h"
+#include "platform/file_modes.h"
 #include "shown_text.h"
 
 namespace {
@@ -97,8 +98,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         std::cout << "Nothing to download.\n";
         return kExitOk;
     }
-    std::error_code error;
-    std::filesystem::create_directories(DownloadsFolder(), error);
+    platform::CreateFolders(DownloadsFolder());
 
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -194,11 +195,13 @@ protected:
         return line.starts_with(prefix) ? line.substr(prefix.size()) : "";
     }
 
-    CommandRun Check(const std::string& base_url) {
+    CommandRun Check(const std::string& base_url) { return Patchwell(base_url, "check"); }
+
+    CommandRun Patchwell(const std::string& base_url, const std::string& command) {
         platform::SpawnOptions options;
         options.program = kPatchwell;
         options.arguments = {"--root", root_.Base().string(), "--endpoint",
-                             base_url + "/tavwebservice/tavwebservice.asmx", "check"};
+                             base_url + "/tavwebservice/tavwebservice.asmx", command};
         options.environment = QuietEnvironment();
         options.standard_output = platform::StreamSetup::kPipe;
         options.standard_error = platform::StreamSetup::kPipe;
@@ -296,6 +299,51 @@ TEST_F(CheckCommandTest, ARunSweepsTheTemporariesKilledSavesLeft) {
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(std::filesystem::exists(ProductPath("ContentCatalog.xml.tmp-k1lled00")));
     EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml.tmp-k1lled00.keep")), "not a save's");
+}
+
+// Sets the process's umask for a test, and gives the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+    ~ScopedUmask() { umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(CheckCommandTest, WhatTheRoadCreatesHasItsModesWhateverTheUmask) {
+    const std::string base_url = StartService();
+    ASSERT_FALSE(base_url.empty());
+    const ScopedUmask open_umask(0);
+    const CommandRun check = Check(base_url);
+    ASSERT_EQ(check.status, 0) << check.err;
+    const CommandRun download = Patchwell(base_url, "download");
+    ASSERT_EQ(download.status, 0) << download.err;
+
+    for (const char* document : {"ContentCatalog.xml", "SearchedCatalog.xml", "DownloadedCatalog.xml"}) {
+        EXPECT_EQ(ModeOf(ProductPath(document)), 0644u) << document;
+    }
+    int files = 0;
+    for (const std::filesystem::path& top : {ProductFolder() / "Downloads", ProductFolder() / "Archives"}) {
+        EXPECT_EQ(ModeOf(top), 0755u) << top;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+            const mode_t mode = ModeOf(entry.path());
+            if (entry.is_directory()) {
+                EXPECT_EQ(mode, 0755u) << entry.path();
+            } else {
+                ++files;
+                EXPECT_TRUE(mode == 0644u || mode == 0755u) << entry.path() << " " << std::oct << mode;
+            }
+        }
+    }
+    EXPECT_GT(files, 3);
 }
 
 TEST_F(CheckCommandTest, RefusesAnEndpointThatIsNotPlainHttp) {
