@@ -32,7 +32,9 @@ int Shortened(int configured, std::chrono::steady_clock::duration left) {
 }  // namespace
 
 void CallDeadline::Install(struct soap* soap) {
-    soap_register_plugin_arg(soap, &CallDeadline::Create, this);
+    if (soap_register_plugin_arg(soap, &CallDeadline::Create, this) != SOAP_OK) {
+        return;
+    }
     default_receive_ = soap->frecv;
     default_send_ = soap->fsend;
     soap->frecv = &CallDeadline::Receive;

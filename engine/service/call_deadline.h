@@ -8,7 +8,8 @@
 // Ends a service call that takes longer than its total time, however the peer paces its bytes: the
 // context's time-outs bound one stalled read or write, this bounds the whole call. Each read and write
 // waits at most until the deadline; once it has passed they fail at once.
-// Install() registers the object with the context; the object must outlive the context's calls.
+// Install() registers the object with the context (a context that cannot take it keeps the stall
+// time-outs only); the object must outlive the context's calls.
 class CallDeadline {
 public:
     void Install(struct soap* soap);
