@@ -16,7 +16,7 @@
 #include "engine/download/download_worker.h"
 #include "engine/download/package_name.h"
 #include "platform/file_modes.h"
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ public:
 
     void Item(const std::string& name) {
         EndLine();
-        name_ = ShownText(name);
+        name_ = platform::ShownText(name);
         if (!terminal_) {
-            std::cout << "Downloading " << ShownText(name) << "\n" << std::flush;
+            std::cout << "Downloading " << platform::ShownText(name) << "\n" << std::flush;
         }
     }
 
@@ -83,7 +83,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             found = found || item.id == id;
         }
         if (!found) {
-            std::cerr << "patchwell: no item " << ShownText(id) << " in the last check\n";
+            std::cerr << "patchwell: no item " << platform::ShownText(id) << " in the last check\n";
             return kExitUsage;
         }
     }
@@ -139,14 +139,16 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             }
         }
         if (done != nullptr) {
-            std::cout << ShownText(id) << ": downloaded to " << ShownText(done->archive_folder) << "\n";
+            std::cout << platform::ShownText(id) << ": downloaded to "
+                      << platform::ShownText(done->archive_folder) << "\n";
             continue;
         }
         const auto reason = reasons.find(id);
-        const std::string why =
-            reason != reasons.end() && !reason->second.empty() ? " (" + ShownText(reason->second) + ")" : "";
-        std::cout << ShownText(id) << ": not downloaded" << why << "\n";
-        not_downloaded += (missing++ == 0 ? ": " : "; ") + ShownText(id) + why;
+        const std::string why = reason != reasons.end() && !reason->second.empty()
+                                    ? " (" + platform::ShownText(reason->second) + ")"
+                                    : "";
+        std::cout << platform::ShownText(id) << ": not downloaded" << why << "\n";
+        not_downloaded += (missing++ == 0 ? ": " : "; ") + platform::ShownText(id) + why;
     }
     const DownloadProgressState state = progress.State();
     if (interrupted.load()) {

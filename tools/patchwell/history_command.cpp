@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "engine/common/product_paths.h"
 #include "engine/install/install_report.h"
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 int RunHistoryCommand(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
@@ -28,8 +28,9 @@ int RunHistoryCommand(const std::vector<std::string>& arguments) {
     using Row = std::array<std::string, 5>;
     std::vector<Row> rows = {{"INSTALLED", "ID", "NAME", "VERSION", "KIND"}};
     for (const HistoryEntry& entry : entries) {
-        rows.push_back({ShownText(entry.installdate), ShownText(entry.id), ShownText(entry.name),
-                        ShownText(entry.version), ShownText(entry.kind)});
+        rows.push_back({platform::ShownText(entry.installdate), platform::ShownText(entry.id),
+                        platform::ShownText(entry.name), platform::ShownText(entry.version),
+                        platform::ShownText(entry.kind)});
     }
     std::array<size_t, 5> widths{};
     for (const Row& row : rows) {

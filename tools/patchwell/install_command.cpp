@@ -18,14 +18,14 @@
 #include "engine/service/web_service_client.h"
 #include "engine/settings/product_settings.h"
 #include "platform/automation.h"
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 namespace {
 
 void PrintCommand(const QueuedCommandEvent& event) {
-    std::cout << "  " << ShownText(event.item_id) << ":";
+    std::cout << "  " << platform::ShownText(event.item_id) << ":";
     for (const std::u16string& field : event.fields) {
-        std::cout << " " << (field.empty() ? std::string("-") : ShownText(WideToAnsi(field)));
+        std::cout << " " << (field.empty() ? std::string("-") : platform::ShownText(WideToAnsi(field)));
     }
     std::cout << "\n" << std::flush;
 }
@@ -81,7 +81,7 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.machine = &machine;
     environment.progress = &progress;
     environment.show_message = [](std::string_view text) {
-        std::cerr << "patchwell: " << ShownText(text) << "\n";
+        std::cerr << "patchwell: " << platform::ShownText(text) << "\n";
     };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
@@ -97,12 +97,14 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (installed) {
             completed.push_back(item_id);
         } else {
-            std::cout << "Not installed: " << ShownText(item_id) << " (a program could not be started)\n";
+            std::cout << "Not installed: " << platform::ShownText(item_id)
+                      << " (a program could not be started)\n";
             failed.emplace_back(item_id, "a program could not be started");
         }
     };
     environment.on_not_queued = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not installed: " << ShownText(item_id) << " (" << ShownText(reason) << ")\n";
+        std::cout << "Not installed: " << platform::ShownText(item_id) << " (" << platform::ShownText(reason)
+                  << ")\n";
         failed.emplace_back(item_id, reason);
     };
     InstallSession session(std::move(environment));
@@ -138,8 +140,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     for (const std::string& id : completed) {
         const auto entry = std::find_if(history.rbegin(), history.rend(),
                                         [&](const HistoryEntry& recorded) { return recorded.id == id; });
-        std::cout << "Installed: " << ShownText(id)
-                  << (entry != history.rend() ? " (" + ShownText(entry->name) + ")" : "") << "\n";
+        std::cout << "Installed: " << platform::ShownText(id)
+                  << (entry != history.rend() ? " (" + platform::ShownText(entry->name) + ")" : "") << "\n";
     }
     const int left = session.CountQueuedValues();
     if (reboot) {
@@ -166,8 +168,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     if (!failed.empty()) {
         std::cerr << "patchwell: not installed:";
         for (size_t i = 0; i < failed.size(); ++i) {
-            std::cerr << (i == 0 ? " " : "; ") << ShownText(failed[i].first)
-                      << (failed[i].second.empty() ? "" : " (" + ShownText(failed[i].second) + ")");
+            std::cerr << (i == 0 ? " " : "; ") << platform::ShownText(failed[i].first)
+                      << (failed[i].second.empty() ? "" : " (" + platform::ShownText(failed[i].second) + ")");
         }
         std::cerr << "\n";
         return kExitFailed;

@@ -6,7 +6,7 @@
 #include "engine/selfupdate/self_update.h"
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -16,11 +16,12 @@ std::string Dotted(const FileVersion& version) {
 }
 
 void PrintEntry(const SelfUpdateEntry& entry) {
-    std::cout << "update: " << ShownText(entry.UPDATENAME) << " (" << ShownText(entry.UPDATESECTION) << ")\n"
-              << "  versions " << ShownText(entry.EQUAL_OR_GREATER_THAN) << " to "
-              << ShownText(entry.EQUAL_OR_SMALLER_THAN) << "\n"
-              << "  package  " << ShownText(entry.DOWNLOADURL) << "\n"
-              << "  command  " << ShownText(entry.CMDLINE) << "\n";
+    std::cout << "update: " << platform::ShownText(entry.UPDATENAME) << " ("
+              << platform::ShownText(entry.UPDATESECTION) << ")\n"
+              << "  versions " << platform::ShownText(entry.EQUAL_OR_GREATER_THAN) << " to "
+              << platform::ShownText(entry.EQUAL_OR_SMALLER_THAN) << "\n"
+              << "  package  " << platform::ShownText(entry.DOWNLOADURL) << "\n"
+              << "  command  " << platform::ShownText(entry.CMDLINE) << "\n";
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ int RunSelfUpdateCommand(const std::vector<std::string>& arguments) {
             std::cerr << "patchwell: the download of the client update failed\n";
             return kExitFailed;
         case SelfUpdateOutcome::kUnpackFailed:
-            std::cerr << "patchwell: " << ShownText(run.package_file.string())
+            std::cerr << "patchwell: " << platform::ShownText(run.package_file.string())
                       << " did not unpack; it was deleted\n";
             return kExitFailed;
         case SelfUpdateOutcome::kStartFailed:
@@ -64,11 +65,11 @@ int RunSelfUpdateCommand(const std::vector<std::string>& arguments) {
         case SelfUpdateOutcome::kStarted:
             break;
     }
-    std::cout << "started: " << ShownText(run.setup.program.string());
+    std::cout << "started: " << platform::ShownText(run.setup.program.string());
     for (const std::string& argument : run.setup.arguments) {
-        std::cout << " [" << ShownText(argument) << "]";
+        std::cout << " [" << platform::ShownText(argument) << "]";
     }
-    std::cout << "\n  in " << ShownText(run.setup.working_folder.string()) << " (pid " << run.setup.pid
-              << ")\n";
+    std::cout << "\n  in " << platform::ShownText(run.setup.working_folder.string()) << " (pid "
+              << run.setup.pid << ")\n";
     return kExitOk;
 }

@@ -37,7 +37,8 @@ const std::filesystem::path kPatchwell =
 const std::filesystem::path kService =
     std::filesystem::path(PATCHWELL_BINARY_DIR) / "tools/demo-service/patchwell-demo-service";
 
-std::vector<std::string> QuietEnvironment() {
+// The test's environment without a machine root, logging to `log` ("off", "stderr", ...).
+std::vector<std::string> QuietEnvironment(const std::string& log = "off") {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -45,7 +46,7 @@ std::vector<std::string> QuietEnvironment() {
             environment.push_back(text);
         }
     }
-    environment.push_back("PATCHWELL_LOG=off");
+    environment.push_back("PATCHWELL_LOG=" + log);
     return environment;
 }
 
@@ -195,14 +196,17 @@ protected:
         return line.starts_with(prefix) ? line.substr(prefix.size()) : "";
     }
 
-    CommandRun Check(const std::string& base_url) { return Patchwell(base_url, "check"); }
+    CommandRun Check(const std::string& base_url, const std::string& log = "off") {
+        return Patchwell(base_url, "check", log);
+    }
 
-    CommandRun Patchwell(const std::string& base_url, const std::string& command) {
+    CommandRun Patchwell(const std::string& base_url, const std::string& command,
+                         const std::string& log = "off") {
         platform::SpawnOptions options;
         options.program = kPatchwell;
         options.arguments = {"--root", root_.Base().string(), "--endpoint",
                              base_url + "/tavwebservice/tavwebservice.asmx", command};
-        options.environment = QuietEnvironment();
+        options.environment = QuietEnvironment(log);
         options.standard_output = platform::StreamSetup::kPipe;
         options.standard_error = platform::StreamSetup::kPipe;
         platform::ChildProcess child;
@@ -269,10 +273,14 @@ TEST_F(CheckCommandTest, FaultFromTheServiceReachesTheTerminalWithItsControlsSho
                    "<faultstring>wiped\x1b[2J\x1b]0;owned\x07 \xc2\x9b"
                    "6n screen</faultstring></soap:Fault>",
                    "500 Internal Server Error"));
-    const CommandRun run = Check(service.BaseUrl());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("wiped?[2J?]0;owned? ?6n screen"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << run.err;
+    // The failure line, and the engine's log records when they go to stderr too.
+    for (const char* log : {"off", "stderr"}) {
+        SCOPED_TRACE(log);
+        const CommandRun run = Check(service.BaseUrl(), log);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("wiped?[2J?]0;owned? ?6n screen"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CheckCommandTest, AnswerOfMoreItemsThanTheLimitFailsTheCheckAndLeavesTheDocuments) {

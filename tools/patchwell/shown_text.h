@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-#include <string_view>
-
-// A text from the service, a catalog or a document as the harness prints it: every control character
-// (C0, DEL, and C1 as UTF-8) shown as '?', so the text can neither drive the terminal (escape sequences,
-// title changes, bells) nor break its line.
-std::string ShownText(std::string_view text);
