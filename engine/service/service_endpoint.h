@@ -27,8 +27,8 @@ inline constexpr char kServiceCallTimeoutValue[] = "Service Call Timeout";      
 inline constexpr size_t kMaxEndpointLength = 259;
 
 // Most entries one list of an answer may hold (catalog items, a GROUPCMD's lines, client updates): far
-// above any real catalog (dozens of items), and low enough that a check stays near 150 MB.
-inline constexpr size_t kMaxAnswerListEntries = 10000;
+// above any real catalog (dozens of items), and low enough that a check stays below 1 GB.
+inline constexpr size_t kMaxAnswerListEntries = 50000;
 
 struct ServiceOptions {
     int connect_timeout_seconds = 30;

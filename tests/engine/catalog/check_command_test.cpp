@@ -295,7 +295,7 @@ TEST_F(CheckCommandTest, AnswerOfMoreItemsThanTheLimitFailsTheCheckAndLeavesTheD
 
     const CommandRun run = Check(base_url);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("more than 10000 entries in one list"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("more than 50000 entries in one list"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml")), "old content catalog");
     EXPECT_FALSE(std::filesystem::exists(ProductPath("SearchedCatalog.xml")));
 }
