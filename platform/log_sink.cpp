@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/shown_text.h"
+
 namespace platform {
 
 namespace {
@@ -111,7 +113,8 @@ void LogSink::Write(std::string_view record) {
         case Target::kOff:
             return;
         case Target::kStderr:
-            WriteAll(STDERR_FILENO, record);
+            // Often a terminal: texts from outside cannot drive it.
+            WriteAll(STDERR_FILENO, ShownLines(record));
             return;
         case Target::kFile:
             WriteAll(state.file, record);

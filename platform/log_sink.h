@@ -8,7 +8,8 @@ namespace platform {
 class LogCapture;
 
 // Where log records go. A record is written as it stands: no line end is added or removed (syslog
-// drops a trailing CR LF, since it frames records itself).
+// drops a trailing CR LF, since it frames records itself). On stderr, often a terminal, its control
+// characters other than tabs and line ends are shown as '?' (ShownLines).
 //
 // The target comes from PATCHWELL_LOG (read with secure_getenv at the first record):
 //   "stderr" (default, also for an unknown value), "syslog", "file:PATH" (appended), "off".

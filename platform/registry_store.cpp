@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/file_modes.h"
+
 namespace platform {
 
 namespace {
@@ -89,8 +91,8 @@ long ErrnoStatus(int error) {
     return win32_error::kRegistryIoFailed;
 }
 
-// Creates the missing folders of `folder` (mode 0755 before the umask).
-long CreateFolders(const std::filesystem::path& folder) {
+// Creates the missing folders of `folder` (mode 0755 whatever the umask).
+long CreateDatabaseFolders(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return win32_error::kSuccess;
     }
@@ -99,22 +101,24 @@ long CreateFolders(const std::filesystem::path& folder) {
         return S_ISDIR(info.st_mode) ? win32_error::kSuccess : win32_error::kRegistryIoFailed;
     }
     if (folder.has_parent_path() && folder.parent_path() != folder) {
-        if (const long status = CreateFolders(folder.parent_path()); status != win32_error::kSuccess) {
+        if (const long status = CreateDatabaseFolders(folder.parent_path());
+            status != win32_error::kSuccess) {
             return status;
         }
     }
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        return ErrnoStatus(errno);
+    if (const int error = MakeFolderAt(AT_FDCWD, folder.c_str()); error != 0) {
+        return ErrnoStatus(error);
     }
     return win32_error::kSuccess;
 }
 
 // The file is made by us so that it gets 0600; SQLite gives the -wal and -shm files the same mode.
 long CreateDatabaseFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
     if (fd >= 0) {
+        const int error = ::fchmod(fd, kPrivateFileMode) == 0 ? 0 : errno;
         ::close(fd);
-        return win32_error::kSuccess;
+        return error == 0 ? win32_error::kSuccess : ErrnoStatus(error);
     }
     return errno == EEXIST ? win32_error::kSuccess : ErrnoStatus(errno);
 }
@@ -217,7 +221,7 @@ std::u16string DecodeRegistryUnits(std::span<const uint8_t> data) {
 }
 
 std::unique_ptr<RegistryStore> RegistryStore::Open(const std::filesystem::path& path, long& status) {
-    status = CreateFolders(path.parent_path());
+    status = CreateDatabaseFolders(path.parent_path());
     if (status == win32_error::kSuccess) {
         status = CreateDatabaseFile(path);
     }

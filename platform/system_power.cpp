@@ -1,7 +1,9 @@
 #include "platform/system_power.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/file_modes.h"
 
 namespace platform {
 
@@ -25,10 +29,18 @@ std::filesystem::path RequestLog(const MachineRoot& root) {
 }
 
 void RecordRequest(const MachineRoot& root) {
-    std::error_code error;
-    std::filesystem::create_directories(root.Run(), error);
-    std::ofstream log(RequestLog(root), std::ios::app);
-    log << "restart " << getpid() << '\n';
+    CreateFolders(root.Run());
+    const int fd =
+        ::open(RequestLog(root).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line = "restart " + std::to_string(getpid()) + "\n";
+    if (::fchmod(fd, kFileMode) == 0) {
+        // A record that cannot be written does not undo the request.
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    }
+    ::close(fd);
 }
 
 void SpawnReboot() {

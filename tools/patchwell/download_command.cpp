@@ -15,6 +15,8 @@
 #include "engine/common/product_paths.h"
 #include "engine/download/download_worker.h"
 #include "engine/download/package_name.h"
+#include "platform/file_modes.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -31,9 +33,9 @@ public:
 
     void Item(const std::string& name) {
         EndLine();
-        name_ = name;
+        name_ = platform::ShownText(name);
         if (!terminal_) {
-            std::cout << "Downloading " << name << "\n" << std::flush;
+            std::cout << "Downloading " << platform::ShownText(name) << "\n" << std::flush;
         }
     }
 
@@ -81,7 +83,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             found = found || item.id == id;
         }
         if (!found) {
-            std::cerr << "patchwell: no item " << id << " in the last check\n";
+            std::cerr << "patchwell: no item " << platform::ShownText(id) << " in the last check\n";
             return kExitUsage;
         }
     }
@@ -96,8 +98,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         std::cout << "Nothing to download.\n";
         return kExitOk;
     }
-    std::error_code error;
-    std::filesystem::create_directories(DownloadsFolder(), error);
+    platform::CreateFolders(DownloadsFolder());
 
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
@@ -138,14 +139,16 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
             }
         }
         if (done != nullptr) {
-            std::cout << id << ": downloaded to " << done->archive_folder << "\n";
+            std::cout << platform::ShownText(id) << ": downloaded to "
+                      << platform::ShownText(done->archive_folder) << "\n";
             continue;
         }
         const auto reason = reasons.find(id);
-        const std::string why =
-            reason != reasons.end() && !reason->second.empty() ? " (" + reason->second + ")" : "";
-        std::cout << id << ": not downloaded" << why << "\n";
-        not_downloaded += (missing++ == 0 ? ": " : "; ") + id + why;
+        const std::string why = reason != reasons.end() && !reason->second.empty()
+                                    ? " (" + platform::ShownText(reason->second) + ")"
+                                    : "";
+        std::cout << platform::ShownText(id) << ": not downloaded" << why << "\n";
+        not_downloaded += (missing++ == 0 ? ": " : "; ") + platform::ShownText(id) + why;
     }
     const DownloadProgressState state = progress.State();
     if (interrupted.load()) {

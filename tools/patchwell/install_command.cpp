@@ -19,13 +19,14 @@
 #include "engine/service/web_service_client.h"
 #include "engine/settings/product_settings.h"
 #include "platform/automation.h"
+#include "platform/shown_text.h"
 
 namespace {
 
 void PrintCommand(const QueuedCommandEvent& event) {
-    std::cout << "  " << event.item_id << ":";
+    std::cout << "  " << platform::ShownText(event.item_id) << ":";
     for (const std::u16string& field : event.fields) {
-        std::cout << " " << (field.empty() ? std::string("-") : WideToAnsi(field));
+        std::cout << " " << (field.empty() ? std::string("-") : platform::ShownText(WideToAnsi(field)));
     }
     std::cout << "\n" << std::flush;
 }
@@ -43,7 +44,8 @@ bool AnyLeftToQueue(const MXSortedPtrList& list) {
 std::string FailureList(const std::vector<std::pair<std::string, std::string>>& failed) {
     std::string text;
     for (const auto& [id, reason] : failed) {
-        text += (text.empty() ? "" : "; ") + id + (reason.empty() ? "" : " (" + reason + ")");
+        text += (text.empty() ? "" : "; ") + platform::ShownText(id) +
+                (reason.empty() ? "" : " (" + platform::ShownText(reason) + ")");
     }
     return text;
 }
@@ -89,7 +91,9 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.web_service_client = &client;
     environment.machine = &machine;
     environment.progress = &progress;
-    environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
+    environment.show_message = [](std::string_view text) {
+        std::cerr << "patchwell: " << platform::ShownText(text) << "\n";
+    };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
     // In order, with why each was not installed.
@@ -104,16 +108,19 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (installed) {
             completed.push_back(item_id);
         } else {
-            std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
+            std::cout << "Not installed: " << platform::ShownText(item_id)
+                      << " (a program could not be started)\n";
             failed.emplace_back(item_id, "a program could not be started");
         }
     };
     environment.on_not_queued = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not installed: " << item_id << " (" << reason << ")\n";
+        std::cout << "Not installed: " << platform::ShownText(item_id) << " (" << platform::ShownText(reason)
+                  << ")\n";
         failed.emplace_back(item_id, reason);
     };
     environment.on_not_recorded = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not recorded: " << item_id << " (" << reason << ")\n";
+        std::cout << "Not recorded: " << platform::ShownText(item_id) << " (" << platform::ShownText(reason)
+                  << ")\n";
         failed.emplace_back(item_id, reason);
     };
     InstallSession session(std::move(environment));
@@ -151,7 +158,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     for (const std::string& id : completed) {
         const auto entry = std::find_if(history.rbegin(), history.rend(),
                                         [&](const HistoryEntry& recorded) { return recorded.id == id; });
-        std::cout << "Installed: " << id << (entry != history.rend() ? " (" + entry->name + ")" : "") << "\n";
+        std::cout << "Installed: " << platform::ShownText(id)
+                  << (entry != history.rend() ? " (" + platform::ShownText(entry->name) + ")" : "") << "\n";
     }
     const int left = session.CountQueuedValues();
     if (reboot) {

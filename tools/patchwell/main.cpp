@@ -9,6 +9,8 @@
 
 #include "commands.h"
 #include "engine/catalog/embedded_version.h"
+#include "engine/common/product_paths.h"
+#include "engine/common/save_temporaries.h"
 #include "engine/service/service_endpoint.h"
 #include "platform/machine_root.h"
 #include "product_folder_guard.h"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
                 std::cerr << "patchwell: " << name << ": " << why << "\n";
                 return kExitFailed;
             }
+            // Temporaries of saves a killed run left behind.
+            SweepSaveTemporaries(ProductFolder());
             return command.run(
                 std::vector<std::string>(arguments.begin() + static_cast<long>(next) + 1, arguments.end()));
         }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,9 @@ constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 constexpr int kTabChunk = sizeof(kTabs) - 1;
 
-// Creates a new file beside target (same folder) with the permissions fopen "wb" would give it, or with
-// target's own when target exists. Returns the descriptor, or -1.
+// Creates a new file beside target (same folder) with mode 0644 whatever the umask, or with target's own
+// mode without write for group and others when target exists, and takes an exclusive flock on it: a sweep of
+// stale temporaries leaves a file alone while its save holds the lock. Returns the descriptor, or -1.
 int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
@@ -28,11 +30,25 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
         for (int i = 0; i < 8; ++i) {
             temporary += kAlphabet[pick(random)];
         }
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
+            struct stat created {};
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &created) != 0) {
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                return -1;
+            }
+            if (created.st_nlink == 0) {
+                // A sweep removed it before the lock was taken: take another name.
+                ::close(fd);
+                continue;
+            }
             struct stat existing {};
-            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-                ::fchmod(fd, existing.st_mode & 07777);
+            const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+            if (::fchmod(fd, replaces ? existing.st_mode & 0755 : 0644) != 0) {
+                ::unlink(temporary.c_str());
+                ::close(fd);
+                return -1;
             }
             return fd;
         }
@@ -66,10 +82,15 @@ int QXDocument::save(const char* path, int formatted) {
     if (fd < 0) {
         return -1;
     }
-    std::FILE* stream = ::fdopen(fd, "wb");
+    // The stream writes through a second descriptor; `fd` keeps the lock until the rename is done.
+    const int stream_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
     if (stream == nullptr) {
-        ::close(fd);
+        if (stream_fd >= 0) {
+            ::close(stream_fd);
+        }
         ::unlink(temporary.c_str());
+        ::close(fd);
         return -1;
     }
     formatted_ = formatted != 0 ? 1 : 0;
@@ -80,8 +101,10 @@ int QXDocument::save(const char* path, int formatted) {
     written = std::fclose(stream) == 0 && written;
     if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         return -1;
     }
+    ::close(fd);
     SyncFolderOf(target);
     return 0;
 }
