@@ -102,6 +102,57 @@ TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAg
         "dword:00000003\n");
 }
 
+// The machine's language comes from the system's locale: the environment's, else the locale file a
+// service sees; a value an administrator set stays through a second first run.
+TEST_F(StagedInstallTest, FirstRunSeedsTheLanguageFromTheSystemLocale) {
+    const std::vector<std::string> no_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG="};
+    const struct {
+        std::vector<std::string> environment;
+        std::string locale_file;  // etc/default/locale under the root; empty: none
+        std::string language;
+    } cases[] = {
+        {{"LC_ALL=ko_KR.UTF-8", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "", "0x12 (KOREAN)"},
+        {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=de_DE.UTF-8"}, "", "0x11 (JAPANESE)"},
+        {no_locale, "# set by the installer\nLANG=\"zh_TW.UTF-8\"\n", "0x99 (T-CHINESE)"},
+        {no_locale, "LANG=fr_FR.UTF-8\nLC_MESSAGES=ko_KR.UTF-8\n", "0x12 (KOREAN)"},
+        {no_locale, "", "0x09 (ENGLISH)"},
+        {{"LC_ALL=C.UTF-8", "LC_MESSAGES=", "LANG="}, "LANG=ko_KR.UTF-8\n", "0x09 (ENGLISH)"},
+    };
+    const std::string pwreg = Bin("pwreg").string();
+    const std::string language_key = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path root = work_.Path() / ("machine " + std::to_string(index++));
+        if (!c.locale_file.empty()) {
+            WriteText(root / "etc" / "default" / "locale", c.locale_file);
+        }
+        const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root",
+                                                   root.string()};
+        RunResult result = RunProgram(firstrun, work_.Path(), {c.environment});
+        ASSERT_EQ(result.status, 0) << result.err;
+        // The seeded value wins over the locale the harness itself runs in.
+        const std::vector<std::string> machine = {Bin("patchwell").string(), "--root", root.string(),
+                                                  "machine"};
+        result = RunProgram(machine, work_.Path(), {{"LC_ALL=en_US.UTF-8"}});
+        EXPECT_NE(result.out.find("Language: " + c.language + "\n"), std::string::npos) << c.language << "\n"
+                                                                                        << result.out;
+    }
+
+    const fs::path root = work_.Path() / "administered";
+    const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root", root.string()};
+    ASSERT_EQ(RunProgram(firstrun, work_.Path(), {{"LC_ALL=ko_KR.UTF-8"}}).status, 0);
+    ASSERT_EQ(
+        RunProgram({pwreg, "--root", root.string(), "set", language_key, "InstallLanguage", "sz", "0407"},
+                   work_.Path())
+            .status,
+        0);
+    ASSERT_EQ(RunProgram(firstrun, work_.Path(), {{"LC_ALL=ko_KR.UTF-8"}}).status, 0);
+    EXPECT_EQ(
+        RunProgram({pwreg, "--root", root.string(), "get", language_key, "InstallLanguage"}, work_.Path())
+            .out,
+        "\"0407\"\n");
+}
+
 struct FirstRunFault {
     const char* label;
     std::vector<std::string> arguments;  // after --root
