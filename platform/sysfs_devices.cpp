@@ -396,17 +396,29 @@ long RemoveDeparted(RegistryStore& store, const std::set<std::string>& present) 
     return win32_error::kSuccess;
 }
 
+// A folder name that can stand as one registry key name below the device's key.
+bool UsableInstanceName(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 }  // namespace
 
 std::vector<SysfsDevice> ScanSysfsDevices(const std::filesystem::path& sys, std::string_view kernel_release) {
     std::vector<SysfsDevice> devices;
     for (const fs::path& folder : SortedEntries(sys / "bus" / "pci" / "devices")) {
+        if (!UsableInstanceName(folder.filename().string())) {
+            continue;
+        }
         if (std::optional<SysfsDevice> device = ReadPciDevice(sys, folder, kernel_release)) {
             devices.push_back(std::move(*device));
         }
     }
     for (const fs::path& folder : SortedEntries(sys / "bus" / "usb" / "devices")) {
-        if (folder.filename().string().find(':') != std::string::npos) {
+        // Interfaces ("1-1:1.0") belong to their device.
+        const std::string name = folder.filename().string();
+        if (name.find(':') != std::string::npos || !UsableInstanceName(name)) {
             continue;
         }
         if (std::optional<SysfsDevice> device = ReadUsbDevice(sys, folder, kernel_release)) {

@@ -91,10 +91,10 @@ protected:
             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\"
             "{4d36e97d-e325-11ce-bfc1-08002be10318}\\0042]\n"
             "\"DriverVersion\"=\"1.0.0.0\"\n");
-        const fs::path e1000 = sysfs_.Driver("pci", "e1000", "7.3.21-k8-NAPI");
+        e1000_ = sysfs_.Driver("pci", "e1000", "7.3.21-k8-NAPI");
         const fs::path r8152 = sysfs_.Driver("usb", "r8152", "1.12.13");
         const fs::path storage = sysfs_.Driver("usb", "usb-storage", "");
-        sysfs_.PciDevice("0000:00:03.0", e1000);
+        sysfs_.PciDevice("0000:00:03.0", e1000_);
         sysfs_.UsbDevice("1-1", "8153", r8152);
         storage_device_ = sysfs_.UsbDevice("2-1", "0129", storage);
     }
@@ -114,11 +114,14 @@ protected:
 
     TestMachineRoot root_;
     FakeSysfs sysfs_{root_.Root().Sys()};
+    fs::path e1000_;
     fs::path storage_device_;
     RealMachineProbe probe_;
 };
 
 TEST_F(SysfsDevicesTest, ReadsIdsDriversAndVersionsInTheSystemsForms) {
+    // A name that would reach into another key is not a device name.
+    sysfs_.PciDevice("0000:00:04.0\\..\\x", e1000_);
     const std::vector<platform::SysfsDevice> devices =
         platform::ScanSysfsDevices(root_.Root().Sys(), "6.1.0-9");
     ASSERT_EQ(devices.size(), 3u);
