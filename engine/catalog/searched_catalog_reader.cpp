@@ -119,9 +119,7 @@ int LoadSearchedCatalog(MXSortedPtrList& list) {
         items.front()->autoinstall.starts_with('1')) {
         first_alone = items.front().get();
     }
-    for (std::unique_ptr<UpdateItem>& item : items) {
-        list.Insert(std::move(item));
-    }
+    list.InsertAll(std::move(items));
     if (first_alone != nullptr) {
         list.MoveToHead(first_alone);
     }
