@@ -81,10 +81,10 @@ int FormatPiece(std::FILE* stream, const char* format, std::va_list arguments) {
     return WriteBytes(stream, piece.data(), size);
 }
 
-// True when the format holds no conversion but %s, %.*s and %%: those the writer uses, copied straight.
+// True when the format holds no conversion but %s and %.*s: those the writer uses, copied straight.
 bool IsCopyFormat(const char* format) {
     for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
-        if (at[1] == 's' || at[1] == '%') {
+        if (at[1] == 's') {
             ++at;
         } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
             at += 3;
@@ -110,10 +110,7 @@ int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
             return 0;
         }
         int result = 0;
-        if (at[1] == '%') {
-            result = WriteBytes(stream, "%", 1);
-            at += 1;
-        } else if (at[1] == 's') {
+        if (at[1] == 's') {
             const char* text = va_arg(arguments, const char*);
             result = text != nullptr ? WriteBytes(stream, text, std::strlen(text))
                                      : WriteBytes(stream, kNull, sizeof kNull - 1);
