@@ -14,12 +14,15 @@
 #include "agent/command_line.h"
 #include "agent/end_session.h"
 #include "agent/hidden_window.h"
-#include "agent/instance_lock.h"
 #include "agent/main_thread.h"
 #include "agent/pass_chain.h"
 #include "engine/common/debug_log.h"
+#include "engine/common/product_locks.h"
+#include "engine/common/product_paths.h"
+#include "engine/common/save_temporaries.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/win32_error.h"
+#include "platform/instance_lock.h"
 #include "platform/machine_root.h"
 #include "platform/window_directory.h"
 
@@ -110,10 +113,20 @@ std::chrono::milliseconds AgentWaitRound(bool test_mode) {
 }
 
 int AgentMain(std::string_view command_line) {
-    InstanceLock instance;
-    if (instance.Acquire(AgentLockFile()) == InstanceLock::Result::kAlreadyRunning) {
-        DebugLog("%s", "[START] 백그라운드 프로그램이 이미 실행중입니다.");
-        return -1;
+    platform::InstanceLock instance;
+    switch (instance.Acquire(AgentLockFile())) {
+        case platform::InstanceLock::Result::kAcquired:
+            break;
+        case platform::InstanceLock::Result::kAlreadyRunning:
+            DebugLog("%s", "[START] 백그라운드 프로그램이 이미 실행중입니다.");
+            return -1;
+        case platform::InstanceLock::Result::kRefused:
+            // Another account could hold or swap the lock: no run without a lock of our own.
+            DebugLogW("[START] The lock is refused: %s", instance.Failure().c_str());
+            return -1;
+        case platform::InstanceLock::Result::kUnavailable:
+            DebugLogW("[START] The lock cannot be taken: %s", instance.Failure().c_str());
+            break;
     }
 
     HiddenWindow window;
@@ -138,6 +151,8 @@ int AgentMain(std::string_view command_line) {
     ProcessTestMode().SetTestFlag(test_mode);
 
     WriteStartBanner(test_mode, options);
+    // Temporaries of saves a killed run left behind.
+    SweepSaveTemporaries(ProductFolder());
     EndSessionWaiter waiter(EndSessionFlag(), AgentWaitRound(test_mode));
     RunWorkers(test_mode, options, window, waiter);
     WriteStopBanner();

@@ -13,6 +13,7 @@
 #include "agent/agent_log.h"
 #include "agent/graphical_session.h"
 #include "engine/common/notifier_windows.h"
+#include "platform/installed_program.h"
 #include "platform/machine_root.h"
 
 namespace {
@@ -116,9 +117,7 @@ int StartInUserSession(const platform::DetachedStart& start) {
 }
 
 std::filesystem::path InstalledNotifierPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : self.parent_path()) / kNotifierWindowTitle;
+    return platform::InstalledProgram(kNotifierWindowTitle);
 }
 
 std::vector<platform::TitledWindow> NotifierWindows(const platform::WindowDirectory& directory) {

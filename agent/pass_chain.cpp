@@ -6,6 +6,7 @@
 #include "agent/agent_log.h"
 #include "agent/process_list.h"
 #include "engine/common/debug_log.h"
+#include "engine/common/product_locks.h"
 #include "engine/common/product_paths.h"
 #include "engine/download/package_name.h"
 #include "engine/install/install_report.h"
@@ -13,11 +14,14 @@
 #include "engine/selfupdate/self_update_version.h"
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
+#include "platform/file_modes.h"
+#include "platform/installed_program.h"
+#include "platform/instance_lock.h"
 
 namespace {
 
 constexpr char kBanner[] = "--------------------------------------------------------------";
-constexpr char kClientProgram[] = "TavClientApp.exe";
+constexpr char kClientProgram[] = "TavClientApp";
 constexpr int kQueueRounds = 30;
 constexpr int kEulaNoticeNumber = 20;
 
@@ -132,8 +136,13 @@ bool CTAVPassChainThread::ClientRunning() const {
     if (steps_.client_running) {
         return steps_.client_running();
     }
+    // Only the installed client counts, or whoever holds its lock (the harness does while it works on
+    // the product folder): a program of the same name elsewhere is not the client.
+    if (platform::IsInstanceLockHeld(ClientLockFile())) {
+        return true;
+    }
     int found = 0;
-    return IsProcessRunning(ProductPath(kClientProgram).string(), found) == 1 && found == 1;
+    return IsInstalledProgramRunning(platform::InstalledProgram(kClientProgram), found) == 1 && found == 1;
 }
 
 bool CTAVPassChainThread::ClientStillAbsent(const char* pass_tag) {
@@ -360,9 +369,8 @@ CTAVPassChainThread::Handover CTAVPassChainThread::InquiryPass() {
 
 CTAVPassChainThread::Handover CTAVPassChainThread::DownloadPassStep() {
     // A fresh product folder has neither: the downloads and unpacking need both.
-    std::error_code error;
-    std::filesystem::create_directories(DownloadsFolder(), error);
-    std::filesystem::create_directories(ArchivesFolder(), error);
+    platform::CreateFolders(DownloadsFolder());
+    platform::CreateFolders(ArchivesFolder());
     agent::DownloadPassContext context;
     context.items = &items_;
     context.end_session = [this] { return Waiter().EndSessionSet(); };

@@ -37,8 +37,8 @@ bool IsProcessId(const char* name) {
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-// The file name of a process's executable; empty when it cannot be read.
-std::string ExecutableName(const char* pid) {
+// The path of a process's executable; empty when it cannot be read.
+std::string ExecutablePath(const char* pid) {
     const std::string link = std::string("/proc/") + pid + "/exe";
     std::string target(4096, '\0');
     const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
@@ -50,7 +50,29 @@ std::string ExecutableName(const char* pid) {
     if (target.ends_with(kDeleted)) {
         target.resize(target.size() - kDeleted.size());
     }
-    return std::string(FileNameOf(target));
+    return target;
+}
+
+// Calls `matches` with the executable path of each process until it returns true; false when the
+// process list cannot be read.
+template <typename Matches>
+bool FindProcess(Matches matches, int& found) {
+    found = 0;
+    const std::unique_ptr<DIR, DirCloser> processes(::opendir("/proc"));
+    if (!processes) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(processes.get())) {
+        if (!IsProcessId(entry->d_name)) {
+            continue;
+        }
+        const std::string executable = ExecutablePath(entry->d_name);
+        if (!executable.empty() && matches(executable)) {
+            found = 1;
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,22 +86,36 @@ int IsProcessRunning(std::string_view path, int& found) {
         }
     }
     const std::string wanted = ComparableName(name);
-    const std::unique_ptr<DIR, DirCloser> processes(::opendir("/proc"));
-    if (!processes) {
+    if (wanted.empty()) {
+        const std::unique_ptr<DIR, DirCloser> processes(::opendir("/proc"));
+        return processes ? 1 : 0;
+    }
+    return FindProcess(
+               [&](const std::string& executable) {
+                   return ComparableName(FileNameOf(executable)) == wanted;
+               },
+               found)
+               ? 1
+               : 0;
+}
+
+int IsInstalledProgramRunning(const std::filesystem::path& installed, int& found) {
+    found = 0;
+    if (!installed.is_absolute() || !installed.has_filename()) {
         return 0;
     }
-    if (wanted.empty()) {
-        return 1;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(installed.parent_path(), error);
+    if (error) {
+        return 0;
     }
-    while (const dirent* entry = ::readdir(processes.get())) {
-        if (!IsProcessId(entry->d_name)) {
-            continue;
-        }
-        const std::string executable = ExecutableName(entry->d_name);
-        if (!executable.empty() && ComparableName(executable) == wanted) {
-            found = 1;
-            break;
-        }
-    }
-    return 1;
+    const std::string wanted = ComparableName(installed.filename().string());
+    return FindProcess(
+               [&](const std::string& executable) {
+                   const std::filesystem::path path(executable);
+                   return path.parent_path() == folder && ComparableName(path.filename().string()) == wanted;
+               },
+               found)
+               ? 1
+               : 0;
 }

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/installed_program.h"
+
 namespace {
 
 bool IsExecutableFile(const std::filesystem::path& path) {
@@ -15,9 +17,7 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path InstalledClientPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : self.parent_path()) / "TavClientApp";
+    return platform::InstalledProgram("TavClientApp");
 }
 
 PkexecClientLauncher::PkexecClientLauncher(std::filesystem::path pkexec, std::filesystem::path client,

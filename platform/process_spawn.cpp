@@ -128,10 +128,13 @@ struct HeldChildSetup {
     StreamSetup streams[3];
     int stream_ends[3];  // the child's pipe ends, -1 where none
     bool new_process_group;
+    bool held;
     int gate_read;
     int gate_write;
     int report_write;
     int marker_fd;
+    int program_fd;        // -1: the program is looked up by its path
+    bool keep_program_fd;  // a script: its interpreter reads it through /dev/fd
     int descriptor_limit;
 };
 
@@ -144,7 +147,14 @@ struct HeldChildSetup {
 // The held child: async-signal-safe calls only, as the parent may run other threads.
 [[noreturn]] void RunHeldChild(const HeldChildSetup& setup) {
     const auto fail = [&](int error) { ReportAndExit(setup.report_write, error); };
-    ::close(setup.gate_write);
+    if (setup.held) {
+        ::close(setup.gate_write);
+    }
+    // Above the standard streams, which are set up next.
+    const int exec_fd = setup.program_fd >= 0 ? ::fcntl(setup.program_fd, F_DUPFD_CLOEXEC, 3) : -1;
+    if (setup.program_fd >= 0 && exec_fd < 0) {
+        fail(errno);
+    }
     for (int target = 0; target < 3; ++target) {
         int fd = setup.stream_ends[target];
         if (setup.streams[target] == StreamSetup::kNull) {
@@ -169,32 +179,43 @@ struct HeldChildSetup {
         ::sigaction(signal_number, &default_action, nullptr);
     }
 
-    char go = 0;
-    ssize_t got;
-    while ((got = ::read(setup.gate_read, &go, 1)) < 0 && errno == EINTR) {
-    }
-    if (got != 1) {
-        ::_exit(126);
-    }
-    // The byte goes over the holder's placeholder, so it needs no new space; without it the program does
-    // not run, as nothing could tell later that it did.
-    ssize_t marked;
-    while ((marked = ::pwrite(setup.marker_fd, &kHeldChildStarted, 1, 0)) < 0 && errno == EINTR) {
-    }
-    if (marked != 1) {
-        fail(marked < 0 ? errno : EIO);
+    if (setup.held) {
+        char go = 0;
+        ssize_t got;
+        while ((got = ::read(setup.gate_read, &go, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1) {
+            ::_exit(126);
+        }
+        // The byte goes over the holder's placeholder, so it needs no new space; without it the program
+        // does not run, as nothing could tell later that it did.
+        ssize_t marked;
+        while ((marked = ::pwrite(setup.marker_fd, &kHeldChildStarted, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (marked != 1) {
+            fail(marked < 0 ? errno : EIO);
+        }
     }
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (int fd = 3; fd < setup.descriptor_limit; ++fd) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
+    if (exec_fd >= 0 && setup.keep_program_fd && ::fcntl(exec_fd, F_SETFD, 0) != 0) {
+        fail(errno);
+    }
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
     ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
-    ::execve(setup.program, setup.argv, setup.envp);
+    if (exec_fd >= 0) {
+        ::fexecve(exec_fd, setup.argv, setup.envp);
+    } else {
+        ::execve(setup.program, setup.argv, setup.envp);
+    }
     const int error = errno;
-    while (::pwrite(setup.marker_fd, &kHeldChildExecFailed, 1, 0) < 0 && errno == EINTR) {
+    if (setup.held) {
+        while (::pwrite(setup.marker_fd, &kHeldChildExecFailed, 1, 0) < 0 && errno == EINTR) {
+        }
     }
     ReportAndExit(setup.report_write, error);
 }
@@ -207,6 +228,12 @@ int DecodeStatus(int status) {
         return 128 + WTERMSIG(status);
     }
     return -1;
+}
+
+// True when the file starts with "#!": the kernel then hands it to an interpreter by its /dev/fd name.
+bool IsScript(int fd) {
+    char start[2] = {};
+    return ::pread(fd, start, sizeof start, 0) == 2 && start[0] == '#' && start[1] == '!';
 }
 
 }  // namespace
@@ -247,6 +274,9 @@ int ChildProcess::Start(const SpawnOptions& options) {
     }
     if (!options.program.is_absolute()) {
         return EINVAL;
+    }
+    if (options.program_file) {
+        return StartForked(options, -1, false);
     }
 
     SpawnSetup setup;
@@ -304,6 +334,13 @@ int ChildProcess::StartHeld(const SpawnOptions& options, int marker_fd) {
     if (!options.program.is_absolute() || marker_fd < 0) {
         return EINVAL;
     }
+    return StartForked(options, marker_fd, true);
+}
+
+int ChildProcess::StartForked(const SpawnOptions& options, int marker_fd, bool held) {
+    if (options.program_file && !options.program_file->Valid()) {
+        return EBADF;
+    }
     PipeEnd parent_ends[3];
     PipeEnd child_ends[3];
     HeldChildSetup setup{};
@@ -345,10 +382,13 @@ int ChildProcess::StartHeld(const SpawnOptions& options, int marker_fd) {
     setup.envp = exec.Envp();
     setup.working_folder = folder.empty() ? nullptr : folder.c_str();
     setup.new_process_group = options.new_process_group;
+    setup.held = held;
     setup.gate_read = gate_read.Get();
     setup.gate_write = gate_write.Get();
     setup.report_write = report_write.Get();
     setup.marker_fd = marker_fd;
+    setup.program_fd = options.program_file ? options.program_file->Get() : -1;
+    setup.keep_program_fd = setup.program_fd >= 0 && IsScript(setup.program_fd);
     rlimit descriptors{};
     setup.descriptor_limit = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 1u << 20
                                  ? static_cast<int>(descriptors.rlim_cur)
@@ -376,8 +416,12 @@ int ChildProcess::StartHeld(const SpawnOptions& options, int marker_fd) {
     input_ = std::move(parent_ends[0]);
     output_ = std::move(parent_ends[1]);
     error_ = std::move(parent_ends[2]);
-    gate_ = std::move(gate_write);
     exec_report_ = std::move(report_read);
+    report_write.Close();
+    if (!held) {
+        return AwaitExec();
+    }
+    gate_ = std::move(gate_write);
     return 0;
 }
 
@@ -387,6 +431,11 @@ int ChildProcess::Release() {
     }
     WriteToPipe(gate_.Get(), std::string_view("g", 1));
     gate_.Close();
+    return AwaitExec();
+}
+
+int ChildProcess::AwaitExec() {
+    // The pipe closes at the child's exec; anything sent on it is the failure of the exec.
     int error = 0;
     size_t got = 0;
     while (got < sizeof error) {

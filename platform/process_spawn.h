@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -41,6 +44,10 @@ enum class StreamSetup {
 struct SpawnOptions {
     // Absolute path of the program; there is no PATH search and no shell.
     std::filesystem::path program;
+    // When set: the file the child runs, opened read-only on `program` (which then only names it), so
+    // that what runs is the file checked through this descriptor even when `program` is replaced
+    // meanwhile. A script's interpreter reads it through /dev/fd/N, so the script's $0 is that name.
+    std::shared_ptr<const UniqueFd> program_file;
     // argv[1] onwards; argv[0] is `argv0`, or the program's path when that is empty.
     std::vector<std::string> arguments;
     std::string argv0;
@@ -101,7 +108,11 @@ public:
     std::optional<int> Terminate();
 
 private:
+    // Forks a child that runs `options` once `held` is false or Release() is called.
+    int StartForked(const SpawnOptions& options, int marker_fd, bool held);
     std::optional<int> Reap(bool block);
+    // Waits for the exec report of the child: 0 once it runs its program, else the errno value.
+    int AwaitExec();
 
     pid_t pid_ = -1;
     bool own_group_ = false;

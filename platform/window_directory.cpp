@@ -1,5 +1,6 @@
 #include "platform/window_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,9 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -25,26 +30,10 @@ constexpr std::size_t kMaxTitleBytes = 128;
 // How long either side waits for the other's message.
 constexpr int kMessageTimeoutMs = 2000;
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
-    const std::string& text = path.native();
+// The name by which a socket call reaches `name` inside the folder open as `folder`: the folder is
+// the one opened, whatever its path names by now.
+bool FillAddress(int folder, std::string_view name, sockaddr_un& address) {
+    const std::string text = "/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name);
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     if (text.size() >= sizeof address.sun_path) {
@@ -54,15 +43,87 @@ bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
+UniqueFd OpenFolder(int at, const char* name) {
+    return UniqueFd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Makes a folder that every local user may add entries to but only remove their own from (like /tmp),
 // since windows of root and of the desktop user share it.
-bool EnsureSharedFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 01777) == 0) {
-        ::chmod(folder.c_str(), 01777);
-        return true;
+void MakeSharedFolder(int at, const char* name) {
+    if (::mkdirat(at, name, 01777) == 0) {
+        const UniqueFd made = OpenFolder(at, name);
+        if (made.Valid()) {
+            ::fchmod(made.Get(), 01777);
+        }
     }
+}
+
+bool IsOwnedByRootOrUs(uid_t owner) {
+    return owner == 0 || owner == ::geteuid();
+}
+
+// A title folder, opened, and whose it is.
+struct TitleFolder {
+    UniqueFd fd;
+    uid_t owner = 0;
+};
+
+// The title folder `title` of the windows folder `windows`, when it counts: root's or the caller's, or
+// any user's for root (where only that user's and root's endpoints count).
+std::optional<TitleFolder> OpenTitleFolder(int windows, const std::string& title) {
+    TitleFolder folder{OpenFolder(windows, title.c_str()), 0};
     struct stat info {};
-    return errno == EEXIST && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!folder.fd.Valid() || ::fstat(folder.fd.Get(), &info) != 0) {
+        return std::nullopt;
+    }
+    folder.owner = info.st_uid;
+    if (!IsOwnedByRootOrUs(folder.owner) && ::geteuid() != 0) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool CountsIn(const TitleFolder& folder, uid_t endpoint_owner) {
+    return folder.owner == 0 || endpoint_owner == folder.owner || endpoint_owner == 0;
+}
+
+struct Endpoint {
+    std::string name;
+    uid_t owner = 0;
+};
+
+// The endpoints of a title folder that count, the caller's and root's first, at most
+// kMaxWindowsPerTitle.
+std::vector<Endpoint> ListEndpoints(const TitleFolder& folder) {
+    std::vector<Endpoint> endpoints;
+    const int listing = ::fcntl(folder.fd.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return endpoints;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (name.size() <= kEndpointExtension.size() || !name.ends_with(kEndpointExtension) ||
+            ::fstatat(folder.fd.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISSOCK(info.st_mode) || !CountsIn(folder, info.st_uid)) {
+            continue;
+        }
+        endpoints.push_back({std::string(name), info.st_uid});
+    }
+    ::closedir(entries);
+    std::sort(endpoints.begin(), endpoints.end(), [](const Endpoint& a, const Endpoint& b) {
+        const bool a_ours = IsOwnedByRootOrUs(a.owner);
+        const bool b_ours = IsOwnedByRootOrUs(b.owner);
+        return a_ours != b_ours ? a_ours : a.name < b.name;
+    });
+    if (endpoints.size() > WindowDirectory::kMaxWindowsPerTitle) {
+        endpoints.resize(WindowDirectory::kMaxWindowsPerTitle);
+    }
+    return endpoints;
 }
 
 bool WaitReadable(int fd, int timeout_ms) {
@@ -110,13 +171,94 @@ bool SendAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool PeerMayQuit(int connection) {
+std::optional<uid_t> PeerUid(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
-        return false;
+        return std::nullopt;
     }
-    return peer.uid == 0 || peer.uid == ::geteuid();
+    return peer.uid;
+}
+
+bool PeerMayQuit(int connection) {
+    const std::optional<uid_t> peer = PeerUid(connection);
+    return peer && (*peer == 0 || *peer == ::geteuid());
+}
+
+// Sends quit to one endpoint without waiting: the connection that will carry the answer, or none. Only
+// a listener of root or of the endpoint's owner gets it (not one reached through a link the owner
+// planted); a dead endpoint of the caller is removed.
+UniqueFd SendQuit(const TitleFolder& folder, const Endpoint& endpoint) {
+    sockaddr_un address{};
+    if (!FillAddress(folder.fd.Get(), endpoint.name, address)) {
+        return UniqueFd();
+    }
+    UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!connection.Valid()) {
+        return UniqueFd();
+    }
+    if (::connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        struct stat info {};
+        if (errno == ECONNREFUSED && endpoint.owner == ::geteuid() &&
+            ::fstatat(folder.fd.Get(), endpoint.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid()) {
+            ::unlinkat(folder.fd.Get(), endpoint.name.c_str(), 0);
+        }
+        return UniqueFd();
+    }
+    const std::optional<uid_t> peer = PeerUid(connection.Get());
+    if (!peer || !(*peer == 0 || *peer == endpoint.owner) ||
+        ::send(connection.Get(), kQuitMessage.data(), kQuitMessage.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(kQuitMessage.size())) {
+        return UniqueFd();
+    }
+    return connection;
+}
+
+// Waits, at most kQuitWaitMs in all, for the answers on `connections`; the number that took the quit.
+int AwaitAnswers(const std::vector<UniqueFd>& connections) {
+    std::vector<pollfd> waiting;
+    std::vector<std::string> answers(connections.size());
+    for (const UniqueFd& connection : connections) {
+        waiting.push_back({connection.Get(), POLLIN, 0});
+    }
+    int taken = 0;
+    std::size_t open = waiting.size();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(WindowDirectory::kQuitWaitMs);
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        const int ready = ::poll(waiting.data(), waiting.size(), static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (waiting[i].fd < 0 || waiting[i].revents == 0) {
+                continue;
+            }
+            char buffer[16];
+            const ssize_t got = ::recv(waiting[i].fd, buffer, sizeof buffer, 0);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (got > 0) {
+                answers[i].append(buffer, static_cast<std::size_t>(got));
+            }
+            if (got <= 0 || answers[i].size() >= kTakenReply.size()) {
+                taken += answers[i] == kTakenReply ? 1 : 0;
+                waiting[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return taken;
 }
 
 std::filesystem::path NewEndpointName() {
@@ -138,111 +280,146 @@ bool WindowDirectory::IsValidTitle(std::string_view title) {
     });
 }
 
+namespace {
+
+// The windows folder, opened, when root or the caller owns it.
+UniqueFd OpenWindowsFolder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !IsOwnedByRootOrUs(info.st_uid)) {
+        return UniqueFd();
+    }
+    return fd;
+}
+
+}  // namespace
+
 std::unique_ptr<WindowDirectory::Window> WindowDirectory::CreateWindow(std::string_view title,
                                                                        std::function<void()> on_quit) const {
     if (!IsValidTitle(title)) {
         return nullptr;
     }
+    // The runtime folder, when missing, as root's alone whatever the umask: the lock files live there.
+    const std::filesystem::path run = folder_.parent_path();
     std::error_code error;
-    std::filesystem::create_directories(folder_.parent_path(), error);
-    const std::filesystem::path title_folder = folder_ / std::string(title);
-    if (!EnsureSharedFolder(folder_) || !EnsureSharedFolder(title_folder)) {
+    std::filesystem::create_directories(run.parent_path(), error);
+    if (::mkdir(run.c_str(), 0755) == 0) {
+        ::chmod(run.c_str(), 0755);
+    }
+    MakeSharedFolder(AT_FDCWD, folder_.c_str());
+    const UniqueFd windows = OpenWindowsFolder(folder_);
+    if (!windows.Valid()) {
         return nullptr;
     }
-    const std::filesystem::path endpoint = title_folder / NewEndpointName();
+    const std::string title_text(title);
+    MakeSharedFolder(windows.Get(), title_text.c_str());
+    // Our endpoint goes only into a folder of root or of our own.
+    std::optional<TitleFolder> folder = OpenTitleFolder(windows.Get(), title_text);
+    if (!folder || !IsOwnedByRootOrUs(folder->owner)) {
+        return nullptr;
+    }
+    const std::string name = NewEndpointName().string();
     sockaddr_un address{};
-    if (!FillAddress(endpoint, address)) {
+    if (!FillAddress(folder->fd.Get(), name, address)) {
         return nullptr;
     }
-    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0) {
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.Valid()) {
         return nullptr;
     }
-    // A leftover of an earlier process with the same id.
-    ::unlink(endpoint.c_str());
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return nullptr;
+    // A leftover of an earlier process of ours with the same id.
+    struct stat info {};
+    if (::fstatat(folder->fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid()) {
+        ::unlinkat(folder->fd.Get(), name.c_str(), 0);
     }
-    if (::listen(listener.get(), 8) != 0) {
-        ::unlink(endpoint.c_str());
+    if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return nullptr;
     }
     int stop[2];
-    if (::pipe2(stop, O_CLOEXEC) != 0) {
-        ::unlink(endpoint.c_str());
+    if (::listen(listener.Get(), 8) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) {
+        ::unlinkat(folder->fd.Get(), name.c_str(), 0);
         return nullptr;
     }
-    return std::unique_ptr<Window>(
-        new Window(std::string(title), endpoint, listener.release(), stop[0], stop[1], std::move(on_quit)));
+    return std::unique_ptr<Window>(new Window(title_text, folder_ / title_text / name, folder->fd.Release(),
+                                              listener.Release(), stop[0], stop[1], std::move(on_quit)));
 }
 
 std::vector<TitledWindow> WindowDirectory::EnumWindows() const {
     std::vector<TitledWindow> windows;
-    std::error_code error;
-    for (std::filesystem::directory_iterator titles(folder_, error), end; !error && titles != end;
-         titles.increment(error)) {
-        const std::string title = titles->path().filename().string();
-        if (!IsValidTitle(title) || !titles->is_directory(error) || titles->is_symlink(error)) {
+    const UniqueFd folder = OpenWindowsFolder(folder_);
+    const int listing = folder.Valid() ? ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* titles = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (titles == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return windows;
+    }
+    while (const dirent* entry = ::readdir(titles)) {
+        const std::string title = entry->d_name;
+        if (!IsValidTitle(title)) {
             continue;
         }
-        std::error_code inner;
-        for (std::filesystem::directory_iterator entries(titles->path(), inner); !inner && entries != end;
-             entries.increment(inner)) {
-            const auto status = entries->symlink_status(inner);
-            if (!inner && std::filesystem::is_socket(status) &&
-                entries->path().extension() == kEndpointExtension) {
-                windows.push_back({title, entries->path()});
-            }
+        const std::optional<TitleFolder> title_folder = OpenTitleFolder(folder.Get(), title);
+        if (!title_folder) {
+            continue;
+        }
+        for (const Endpoint& endpoint : ListEndpoints(*title_folder)) {
+            windows.push_back({title, folder_ / title / endpoint.name});
         }
     }
-    std::sort(windows.begin(), windows.end(), [](const TitledWindow& a, const TitledWindow& b) {
-        return a.title != b.title ? a.title < b.title : a.endpoint < b.endpoint;
-    });
+    ::closedir(titles);
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const TitledWindow& a, const TitledWindow& b) { return a.title < b.title; });
     return windows;
 }
 
-bool WindowDirectory::PostQuit(const TitledWindow& window) const {
-    struct stat info {};
-    if (::lstat(window.endpoint.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
-        return false;
+namespace {
+
+// Posts quit to the endpoints `names` (all when empty) of the title folder `title`; the number taken.
+int PostQuitInFolder(const std::filesystem::path& windows_folder, const std::string& title,
+                     const std::vector<std::string>& names) {
+    const UniqueFd windows = OpenWindowsFolder(windows_folder);
+    const std::optional<TitleFolder> folder =
+        windows.Valid() ? OpenTitleFolder(windows.Get(), title) : std::nullopt;
+    if (!folder) {
+        return 0;
     }
-    sockaddr_un address{};
-    if (!FillAddress(window.endpoint, address)) {
-        return false;
-    }
-    Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (connection.get() < 0) {
-        return false;
-    }
-    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == ECONNREFUSED) {
-            ::unlink(window.endpoint.c_str());
+    std::vector<UniqueFd> connections;
+    for (const Endpoint& endpoint : ListEndpoints(*folder)) {
+        if (names.empty() || std::find(names.begin(), names.end(), endpoint.name) != names.end()) {
+            if (UniqueFd connection = SendQuit(*folder, endpoint); connection.Valid()) {
+                connections.push_back(std::move(connection));
+            }
         }
+    }
+    return AwaitAnswers(connections);
+}
+
+}  // namespace
+
+bool WindowDirectory::PostQuit(const TitledWindow& window) const {
+    const std::string name = window.endpoint.filename().string();
+    if (!IsValidTitle(window.title) || window.endpoint.parent_path() != folder_ / window.title ||
+        !IsValidTitle(name)) {
         return false;
     }
-    if (!SendAll(connection.get(), kQuitMessage)) {
-        return false;
-    }
-    return ReadMessage(connection.get(), kTakenReply.size()) == kTakenReply;
+    return PostQuitInFolder(folder_, window.title, {name}) == 1;
 }
 
 int WindowDirectory::PostQuitToWindows(std::string_view title) const {
     if (!IsValidTitle(title)) {
         return -1;
     }
-    int taken = 0;
-    for (const TitledWindow& window : EnumWindows()) {
-        if (window.title == title && PostQuit(window)) {
-            ++taken;
-        }
-    }
-    return taken;
+    return PostQuitInFolder(folder_, std::string(title), {});
 }
 
-WindowDirectory::Window::Window(std::string title, std::filesystem::path endpoint, int listener,
+WindowDirectory::Window::Window(std::string title, std::filesystem::path endpoint, int folder, int listener,
                                 int stop_reader, int stop_writer, std::function<void()> on_quit)
     : title_(std::move(title)),
       endpoint_(std::move(endpoint)),
+      folder_(folder),
       listener_(listener),
       stop_reader_(stop_reader),
       stop_writer_(stop_writer),
@@ -255,7 +432,8 @@ WindowDirectory::Window::~Window() {
     while (::write(stop_writer_, &stop, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
-    ::unlink(endpoint_.c_str());
+    ::unlinkat(folder_, endpoint_.filename().c_str(), 0);
+    ::close(folder_);
     ::close(listener_);
     ::close(stop_reader_);
     ::close(stop_writer_);
@@ -276,17 +454,17 @@ void WindowDirectory::Window::Listen() {
         if ((entries[0].revents & POLLIN) == 0) {
             continue;
         }
-        Descriptor connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.get() < 0 || !PeerMayQuit(connection.get())) {
+        const UniqueFd connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.Valid() || !PeerMayQuit(connection.Get())) {
             continue;
         }
-        if (ReadMessage(connection.get(), kQuitMessage.size()) != kQuitMessage) {
+        if (ReadMessage(connection.Get(), kQuitMessage.size()) != kQuitMessage) {
             continue;
         }
         if (on_quit_) {
             on_quit_();
         }
-        SendAll(connection.get(), kTakenReply);
+        SendAll(connection.Get(), kTakenReply);
     }
 }
 

@@ -22,9 +22,18 @@ struct TitledWindow {
 // on a Unix socket in Run()/"windows"/<title>/; posting quit to a window connects to its socket and
 // sends "quit". The owner accepts quit only from root or from its own user. Titles match exactly, case
 // included; a title that is not a safe file name is refused.
+//
+// Every folder is opened without following a link and worked on through its descriptor. A title folder
+// counts when root or the caller owns it, or, for root, another user's: in such a folder only that
+// user's and root's endpoints count. Quit goes only to a listener of root or of the endpoint's owner;
+// a dead endpoint is removed only when the caller owns it. A quit round contacts at most
+// kMaxWindowsPerTitle endpoints of a title and waits for their answers together, at most kQuitWaitMs.
 class WindowDirectory {
 public:
     class Window;
+
+    static constexpr std::size_t kMaxWindowsPerTitle = 32;
+    static constexpr int kQuitWaitMs = 500;
 
     explicit WindowDirectory(const MachineRoot& root);
 
@@ -36,11 +45,11 @@ public:
     // be made.
     std::unique_ptr<Window> CreateWindow(std::string_view title, std::function<void()> on_quit) const;
 
-    // Every window of every title, sorted by title and endpoint.
+    // Every window of every title that counts, sorted by title, then the caller's and root's first.
     std::vector<TitledWindow> EnumWindows() const;
 
-    // Sends quit to one window; true when its owner took it. An endpoint nobody listens on any more is
-    // removed.
+    // Sends quit to one window; true when its owner took it. An endpoint of the caller that nobody
+    // listens on any more is removed.
     bool PostQuit(const TitledWindow& window) const;
 
     // Posts quit to every window titled exactly `title`; the number of windows that took it, -1 for a
@@ -63,12 +72,13 @@ public:
 
 private:
     friend class WindowDirectory;
-    Window(std::string title, std::filesystem::path endpoint, int listener, int stop_reader, int stop_writer,
-           std::function<void()> on_quit);
+    Window(std::string title, std::filesystem::path endpoint, int folder, int listener, int stop_reader,
+           int stop_writer, std::function<void()> on_quit);
     void Listen();
 
     std::string title_;
     std::filesystem::path endpoint_;
+    int folder_;  // the title folder, where the endpoint is removed at the end
     int listener_;
     int stop_reader_;
     int stop_writer_;

@@ -10,8 +10,7 @@ int CloseNotifierWindow(const platform::WindowDirectory& directory, const platfo
 }
 
 void CloseNotifierWindows() {
+    // One round for all of them: their answers are awaited together, so silent ones cost one wait.
     const platform::WindowDirectory directory(platform::CurrentMachineRoot());
-    for (const platform::TitledWindow& window : directory.EnumWindows()) {
-        CloseNotifierWindow(directory, window);
-    }
+    directory.PostQuitToWindows(kNotifierWindowTitle);
 }

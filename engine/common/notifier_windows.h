@@ -9,6 +9,7 @@ inline constexpr const char* kNotifierWindowTitle = "TAVNotifier";
 // Returns 1 (go on) for every window.
 int CloseNotifierWindow(const platform::WindowDirectory& directory, const platform::TitledWindow& window);
 
-// Runs CloseNotifierWindow over every window of the current machine. A starting notifier calls it
-// before it makes its own window.
+// Posts quit to every "TAVNotifier" window of the current machine, as CloseNotifierWindow over each
+// window would, in one bounded round. The agent ends the notifiers with it; a starting notifier, which
+// spares its own window, runs CloseNotifierWindow over the others.
 void CloseNotifierWindows();

@@ -22,6 +22,8 @@ namespace {
 constexpr std::uintmax_t kMaxSignatureBytes = 1024 * 1024;
 constexpr std::uintmax_t kMaxCertificateFileBytes = 1024 * 1024;
 constexpr int kMaxLinks = 40;
+constexpr int kMinRsaBits = 2048;
+constexpr int kMinEcBits = 256;
 
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
@@ -145,7 +147,68 @@ bool ChainsToStore(X509_STORE* store, X509* signer, STACK_OF(X509) * untrusted) 
     }
     // The usage is checked on its own: the chain only has to lead to a trusted certificate.
     X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_ANY);
+    // 112 bits: no SHA-1 or MD5 certificate signatures, no RSA key below 2048 bits in the chain.
+    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(context.get()), 2);
     return X509_verify_cert(context.get()) == 1;
+}
+
+bool IsStrongDigest(int nid) {
+    switch (nid) {
+        case NID_sha256:
+        case NID_sha384:
+        case NID_sha512:
+        case NID_sha512_256:
+        case NID_sha3_256:
+        case NID_sha3_384:
+        case NID_sha3_512:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsStrongKey(const EVP_PKEY* key) {
+    if (key == nullptr) {
+        return false;
+    }
+    const int bits = EVP_PKEY_get_bits(key);
+    switch (EVP_PKEY_get_base_id(key)) {
+        case EVP_PKEY_RSA:
+        case EVP_PKEY_RSA_PSS:
+            return bits >= kMinRsaBits;
+        case EVP_PKEY_EC:
+            return bits >= kMinEcBits;
+        case EVP_PKEY_ED25519:
+        case EVP_PKEY_ED448:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Every signer's digest, the digest inside its signature algorithm, and its key are strong enough.
+bool HasStrongAlgorithms(CMS_ContentInfo* cms) {
+    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
+    if (infos == nullptr || sk_CMS_SignerInfo_num(infos) == 0) {
+        return false;
+    }
+    for (int i = 0; i < sk_CMS_SignerInfo_num(infos); ++i) {
+        EVP_PKEY* key = nullptr;
+        X509* signer = nullptr;
+        X509_ALGOR* digest = nullptr;
+        X509_ALGOR* signature = nullptr;
+        CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(infos, i), &key, &signer, &digest, &signature);
+        if (digest == nullptr || signature == nullptr || signer == nullptr ||
+            !IsStrongDigest(OBJ_obj2nid(digest->algorithm)) || !IsStrongKey(X509_get0_pubkey(signer))) {
+            return false;
+        }
+        int signature_digest = NID_undef;
+        if (OBJ_find_sigid_algs(OBJ_obj2nid(signature->algorithm), &signature_digest, nullptr) == 1 &&
+            signature_digest != NID_undef && !IsStrongDigest(signature_digest)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // True when only root and this process's account can replace or change `file`, opened as `fd`.
@@ -168,6 +231,15 @@ bool IsProtectedFromOtherAccounts(const std::filesystem::path& file, int fd) {
 
 SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
                                     const std::filesystem::path& trust_store) {
+    const UniqueFd program(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (program.Get() < 0) {
+        return SignatureStatus::kNoSignature;
+    }
+    return VerifyCodeSignature(file, program.Get(), trust_store);
+}
+
+SignatureStatus VerifyCodeSignature(const std::filesystem::path& file, int program_fd,
+                                    const std::filesystem::path& trust_store) {
     std::filesystem::path signature_path = file;
     signature_path += ".p7s";
     std::error_code error;
@@ -179,12 +251,11 @@ SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
         return SignatureStatus::kMalformedSignature;
     }
     // The bytes verified are read through the descriptor whose file was found protected.
-    const UniqueFd program(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (program.Get() < 0) {
-        return SignatureStatus::kNoSignature;
-    }
-    if (!IsProtectedFromOtherAccounts(file, program.Get())) {
+    if (!IsProtectedFromOtherAccounts(file, program_fd)) {
         return SignatureStatus::kUnprotectedFile;
+    }
+    if (::lseek(program_fd, 0, SEEK_SET) != 0) {
+        return SignatureStatus::kNoSignature;
     }
 
     std::error_code folder_error;
@@ -209,7 +280,7 @@ SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
         return SignatureStatus::kMalformedSignature;
     }
 
-    Bio content(BIO_new_fd(program.Get(), BIO_NOCLOSE));
+    Bio content(BIO_new_fd(program_fd, BIO_NOCLOSE));
     if (!content) {
         ERR_clear_error();
         return SignatureStatus::kNoSignature;
@@ -226,6 +297,9 @@ SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
     if (!signers || sk_X509_num(signers.get()) == 0) {
         ERR_clear_error();
         return SignatureStatus::kMalformedSignature;
+    }
+    if (!HasStrongAlgorithms(cms.get())) {
+        return SignatureStatus::kWeakAlgorithm;
     }
     for (int i = 0; i < sk_X509_num(signers.get()); ++i) {
         X509* signer = sk_X509_value(signers.get(), i);
@@ -254,6 +328,8 @@ std::string_view SignatureStatusText(SignatureStatus status) {
             return "signer not trusted";
         case SignatureStatus::kNoCodeSigningUsage:
             return "signer not allowed to sign code";
+        case SignatureStatus::kWeakAlgorithm:
+            return "digest or key too weak (SHA-256, RSA 2048 or EC 256 bits at least)";
         case SignatureStatus::kNoTrustStore:
             return "no trust store";
         case SignatureStatus::kUnprotectedFile:
@@ -266,12 +342,23 @@ std::filesystem::path ProductTrustStore() {
     return ProductPath("TrustStore");
 }
 
-bool VerifyPackageProgram(const std::filesystem::path& file) {
-    const SignatureStatus status = VerifyCodeSignature(file, ProductTrustStore());
+namespace {
+
+bool AcceptOrLog(const std::filesystem::path& file, SignatureStatus status) {
     if (status == SignatureStatus::kValid) {
         return true;
     }
     const std::string text(SignatureStatusText(status));
     DebugLog("[VerifyCodeSignature] %s: %s", file.c_str(), text.c_str());
     return false;
+}
+
+}  // namespace
+
+bool VerifyPackageProgram(const std::filesystem::path& file) {
+    return AcceptOrLog(file, VerifyCodeSignature(file, ProductTrustStore()));
+}
+
+bool VerifyPackageProgram(const std::filesystem::path& file, int program_fd) {
+    return AcceptOrLog(file, VerifyCodeSignature(file, program_fd, ProductTrustStore()));
 }

@@ -1,5 +1,8 @@
 #include "engine/install/setup_actions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -175,20 +178,36 @@ std::optional<platform::SpawnOptions> PrepareFromArchives(std::u16string_view it
         DebugLog("[LaunchFromArchives] no program %s", path->c_str());
         return std::nullopt;
     }
-    if (!VerifyPackageProgram(*path)) {
+    std::optional<platform::SpawnOptions> spawn = PrepareVerifiedProgram(*path);
+    if (spawn && options != u"(null)") {
+        spawn->arguments = SplitCommandArguments(WideToAnsi(options));
+    }
+    return spawn;
+}
+
+std::optional<platform::SpawnOptions> PrepareVerifiedProgram(const std::filesystem::path& program) {
+    auto file = std::make_shared<UniqueFd>(
+        ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!file->Valid()) {
+        const int error = errno;
+        DebugLog("[RunProcess] cannot open %s (errno %d)", program.c_str(), error);
         return std::nullopt;
     }
-    // Files unpacked from a package carry no execute permission; the verified program gets it.
-    std::filesystem::permissions(*path, std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add, error);
-
-    platform::SpawnOptions spawn;
-    spawn.program = *path;
-    spawn.argv0 = path->string();
-    if (options != u"(null)") {
-        spawn.arguments = SplitCommandArguments(WideToAnsi(options));
+    if (!VerifyPackageProgram(program, file->Get())) {
+        return std::nullopt;
     }
-    spawn.working_folder = path->parent_path();
+    // Files unpacked from a package carry no execute permission; the verified file gets it.
+    struct stat info {};
+    if (::fstat(file->Get(), &info) != 0 || ::fchmod(file->Get(), (info.st_mode & 07777) | S_IXUSR) != 0) {
+        const int error = errno;
+        DebugLog("[RunProcess] cannot make %s executable (errno %d)", program.c_str(), error);
+        return std::nullopt;
+    }
+    platform::SpawnOptions spawn;
+    spawn.program = program;
+    spawn.program_file = std::move(file);
+    spawn.argv0 = program.string();
+    spawn.working_folder = program.parent_path();
     return spawn;
 }
 

@@ -51,6 +51,12 @@ int RemoveDeviceByHardwareId(std::u16string_view hardware_id);
 int InstallDeviceDriver(std::u16string_view item_id, std::u16string_view inf_name,
                         std::u16string_view hardware_id);
 
+// A program from a package opened once, its signature verified over that open file and made executable
+// through it: the spawn runs exactly the bytes verified, even when the path is replaced meanwhile. It
+// starts in the program's folder (a script finds its package's files there; its $0 is a /dev/fd name).
+// None (logged) when it may not be started.
+std::optional<platform::SpawnOptions> PrepareVerifiedProgram(const std::filesystem::path& program);
+
 // The file `name` ('\' or '/' separated) inside `folder`. None when `name` is empty, absolute,
 // drive-qualified or holds "..", or the path leads out of the folder through a link.
 std::optional<std::filesystem::path> ResolveFileInFolder(const std::filesystem::path& folder,

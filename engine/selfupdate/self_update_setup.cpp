@@ -44,25 +44,18 @@ int ExecuteCommand(const std::filesystem::path& package_folder, std::string_view
     if (!std::filesystem::is_regular_file(*program, error)) {
         return Fail("no program file", command_line);
     }
-    if (!VerifyPackageProgram(*program)) {
+    std::optional<platform::SpawnOptions> spawn = PrepareVerifiedProgram(*program);
+    if (!spawn) {
         return Fail("signature does not verify", command_line);
     }
-    // Files unpacked from a package carry no execute permission; the verified program gets it.
-    std::filesystem::permissions(*program, std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add, error);
-
-    platform::SpawnOptions spawn;
-    spawn.program = *program;
-    spawn.argv0 = program->string();
-    spawn.arguments.assign(tokens.begin() + 1, tokens.end());
-    spawn.working_folder = program->parent_path();
+    spawn->arguments.assign(tokens.begin() + 1, tokens.end());
     platform::ChildProcess child;
-    const int failure = child.Start(spawn);
+    const int failure = child.Start(*spawn);
     if (failure != 0) {
         return Fail(std::strerror(failure), command_line);
     }
     if (started != nullptr) {
-        *started = StartedSetup{spawn.program, spawn.arguments, spawn.working_folder, child.Pid()};
+        *started = StartedSetup{spawn->program, spawn->arguments, spawn->working_folder, child.Pid()};
     }
     LeaveRunning(std::move(child));
     return 1;

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "agent/agent_log.h"
+#include "engine/common/product_locks.h"
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
+#include "platform/instance_lock.h"
 #include "platform/process_spawn.h"
 #include "platform/window_directory.h"
 #include "tests/agent/agent_test_helpers.h"
@@ -148,6 +150,60 @@ TEST_F(AgentProgramTest, TestModeLogsTheOptionsAndCanShortenTheRounds) {
               std::string::npos);
     EXPECT_NE(text.find("] =\tStop TAVBackGround Service\r\n"), std::string::npos);
     EXPECT_EQ(ReadUpdateProgress(), 0u);
+}
+
+struct ClientCase {
+    const char* name;
+    bool foreign_program;  // a program named like the client runs from a user's folder
+    bool lock_held;        // the client's lock is held
+    bool stops;            // the agent counts the client as running
+};
+
+class AgentClientTest : public AgentProgramTest, public ::testing::WithParamInterface<ClientCase> {};
+
+TEST_P(AgentClientTest, CountsOnlyTheInstalledClientOrItsLock) {
+    EnableTestMode();
+    platform::ChildProcess user_program;
+    if (GetParam().foreign_program) {
+        const fs::path foreign = root_.Base() / "home" / "TAVClientApp";
+        fs::create_directories(foreign.parent_path());
+        fs::copy_file("/bin/sleep", foreign);
+        platform::SpawnOptions options;
+        options.program = foreign;
+        options.arguments = {"60"};
+        ASSERT_EQ(user_program.Start(options), 0);
+    }
+    platform::InstanceLock client_lock;
+    if (GetParam().lock_held) {
+        ASSERT_EQ(client_lock.Acquire(ClientLockFile()), platform::InstanceLock::Result::kAcquired);
+    }
+    const fs::path log = root_.Base() / "agent.log";
+    platform::ChildProcess agent;
+    ASSERT_EQ(agent.Start(Agent(log, {}, {"PATCHWELL_AGENT_ROUND_MS=1"})), 0);
+    EXPECT_EQ(agent.Wait(), 0);
+    const std::string text = ReadWholeFile(log);
+    EXPECT_EQ(text.find("[sfBP_Start] 메인프로그램이 실행중입니다.") != std::string::npos, GetParam().stops)
+        << text;
+    // Without the client the run goes on to the licence check.
+    EXPECT_EQ(text.find("[sfBP_Start] EULA에 동의하지 않았습니다.") != std::string::npos, !GetParam().stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, AgentClientTest,
+                         ::testing::Values(ClientCase{"ForeignProgramNamedLikeTheClient", true, false, false},
+                                           ClientCase{"ClientLockHeld", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentProgramTest, ARunSweepsTheTemporariesKilledSavesLeft) {
+    EnableTestMode();
+    std::ofstream(product_ / "DownloadedCatalog.xml.tmp-k1lled00") << "half a document";
+    std::ofstream(product_ / "DownloadedCatalog.xml.tmp-k1lled00.keep") << "not a save's";
+    const fs::path log = root_.Base() / "agent.log";
+    platform::ChildProcess agent;
+    ASSERT_EQ(agent.Start(Agent(log, {"-u:http://127.0.0.1:9/x"}, {"PATCHWELL_AGENT_ROUND_MS=1"})), 0);
+    EXPECT_EQ(agent.Wait(), 0);
+    EXPECT_FALSE(fs::exists(product_ / "DownloadedCatalog.xml.tmp-k1lled00"));
+    EXPECT_TRUE(fs::exists(product_ / "DownloadedCatalog.xml.tmp-k1lled00.keep"));
+    EXPECT_NE(ReadWholeFile(log).find("[SweepSaveTemporaries] Removed "), std::string::npos);
 }
 
 }  // namespace

@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
-#include "agent/instance_lock.h"
 #include "platform/log_sink.h"
-#include "tests/engine/common/test_machine_root.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(HiddenWindowTest, TheEndOfASessionQuitsTheLoopAndSetsTheFlag) {
     HiddenWindow window;
@@ -32,30 +26,6 @@ TEST(HiddenWindowTest, APostedQuitEndsTheLoop) {
     window.PostQuitMessage();
     window.WaitForEndSession(flag);
     EXPECT_TRUE(flag.IsSet());
-}
-
-TEST(InstanceLockTest, OneHolderAtATime) {
-    TestMachineRoot root;
-    const fs::path path = AgentLockFile();
-    EXPECT_EQ(path.parent_path(), root.Root().Run());
-    {
-        InstanceLock first;
-        ASSERT_EQ(first.Acquire(path), InstanceLock::Result::kAcquired);
-        InstanceLock second;
-        EXPECT_EQ(second.Acquire(path), InstanceLock::Result::kAlreadyRunning);
-    }
-    InstanceLock after;
-    EXPECT_EQ(after.Acquire(path), InstanceLock::Result::kAcquired);
-}
-
-TEST(InstanceLockTest, NeverOpensTheLockThroughASymbolicLink) {
-    TestMachineRoot root;
-    const fs::path target = root.Base() / "elsewhere";
-    std::ofstream(target) << "keep";
-    fs::create_directories(root.Root().Run());
-    fs::create_symlink(target, AgentLockFile());
-    InstanceLock lock;
-    EXPECT_EQ(lock.Acquire(AgentLockFile()), InstanceLock::Result::kUnavailable);
 }
 
 }  // namespace

@@ -46,4 +46,42 @@ TEST(IsProcessRunningTest, FindsACopiedBinaryByItsWholeLongName) {
     EXPECT_EQ(found, 0);
 }
 
+TEST(IsInstalledProgramRunningTest, CountsOnlyTheProgramOfTheInstalledFolder) {
+    TestMachineRoot root;
+    const fs::path installed = root.Base() / "bin" / "TavClientApp";
+    const fs::path foreign = root.Base() / "home" / "TAVClientApp";
+    fs::create_directories(installed.parent_path());
+    fs::create_directories(foreign.parent_path());
+    fs::copy_file("/bin/sleep", installed);
+    fs::copy_file("/bin/sleep", foreign);
+    const auto start = [](const fs::path& program, platform::ChildProcess& child) {
+        platform::SpawnOptions options;
+        options.program = program;
+        options.arguments = {"60"};
+        ASSERT_EQ(child.Start(options), 0);
+    };
+    const auto found_for = [](const fs::path& path) {
+        int found = -1;
+        EXPECT_EQ(IsInstalledProgramRunning(path, found), 1) << path;
+        return found;
+    };
+
+    platform::ChildProcess user_program;
+    start(foreign, user_program);
+    EXPECT_EQ(found_for(installed), 0);
+    int by_name = 0;
+    EXPECT_EQ(IsProcessRunning(installed.string(), by_name), 1);
+    EXPECT_EQ(by_name, 1);  // the name alone cannot tell them apart
+
+    platform::ChildProcess client;
+    start(installed, client);
+    EXPECT_EQ(found_for(installed), 1);
+    EXPECT_EQ(found_for(installed.parent_path() / "TAVCLIENTAPP.exe"), 1);
+    EXPECT_EQ(found_for(root.Base() / "bin" / ".." / "bin" / "TavClientApp"), 1);
+    EXPECT_EQ(found_for(root.Base() / "TavClientApp"), 0);
+    int relative = -1;
+    EXPECT_EQ(IsInstalledProgramRunning("TavClientApp", relative), 0);
+    EXPECT_EQ(relative, 0);
+}
+
 }  // namespace

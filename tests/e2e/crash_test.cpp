@@ -51,7 +51,7 @@ protected:
         const auto item = [&](const std::string& id, const std::vector<ZipEntry>& extra) {
             const std::string done = "norvane/E2E/" + id + ".installed";
             CatalogItem made = SignedItem(id, extra, "",
-                                          "program_files=\"$(dirname \"$0\")/../../../..\"\n"
+                                          "program_files=\"$PWD/../../../..\"\n"
                                           "mkdir -p \"$program_files/norvane/E2E\"\n"
                                           ": >\"$program_files/" +
                                               done + "\"\n");

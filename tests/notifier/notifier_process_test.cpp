@@ -2,6 +2,8 @@
 // that do not exist: no notification area and no notification service, so it waits to be closed.
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,30 @@ TEST_F(NotifierProcessTest, TheSessionsEndTakesItsWindowAway) {
     ASSERT_EQ(::kill(notifier.Pid(), SIGTERM), 0);
     EXPECT_EQ(notifier.Wait(kPatience), 0);
     EXPECT_TRUE(Windows().empty());
+}
+
+TEST_F(NotifierProcessTest, AQuitFromAnotherUserDoesNotEndIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    // Another user reaches the machine's runtime folder.
+    fs::permissions(root_.Base(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    platform::ChildProcess notifier = Start({"DOWNLOAD"}, "foreign");
+    ASSERT_TRUE(WaitForNewNotifierWindow(directory_, {}, kPatience));
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(platform::WindowDirectory(root_.Root()).PostQuitToWindows("TAVNotifier") == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(notifier.HasEnded());
+    EXPECT_EQ(Windows().size(), 1u);
+    ExitTrayProgram();
+    EXPECT_EQ(notifier.Wait(kPatience), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # Runs from <Program Files>/norvane/Norvane Patchwell/Archives/<item ID>/ and installs into
 # <Program Files>/norvane/Demo Utility/.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(pwd)  # a package program starts in its package folder
 program_files=$(cd "$here/../../../.." && pwd)
 target="$program_files/norvane/Demo Utility"
 mkdir -p "$target"

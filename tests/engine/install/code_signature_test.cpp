@@ -59,6 +59,39 @@ TEST_P(CodeSignatureTest, VerifiesOnlyTrustedCodeSignersOverTheExactBytes) {
     EXPECT_EQ(VerifyPackageProgram(program), GetParam().expected == SignatureStatus::kValid);
 }
 
+struct StrengthCase {
+    std::string name;
+    TestSigner::Algorithm algorithm;
+    SignatureStatus expected;
+};
+
+class SignatureStrengthTest : public MachineRootTest, public ::testing::WithParamInterface<StrengthCase> {};
+
+TEST_P(SignatureStrengthTest, AcceptsOnlyStrongDigestsAndKeys) {
+    const std::filesystem::path program = ArchiveFolder("ITEM1") / "setup.exe";
+    const std::filesystem::path store =
+        root_ / "Program Files" / "norvane" / "Norvane Patchwell" / "TrustStore";
+    WriteWholeFile(program, "#!/bin/sh\nexit 0\n");
+    const TestSigner signer =
+        TestSigner::Create(GetParam().name, TestSigner::Usage::kCodeSigning, GetParam().algorithm);
+    signer.TrustIn(store);
+    signer.Sign(program);
+    EXPECT_EQ(VerifyCodeSignature(program, store), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strength, SignatureStrengthTest,
+    ::testing::Values(
+        StrengthCase{"Md5", {TestSigner::Key::kRsa2048, "MD5"}, SignatureStatus::kWeakAlgorithm},
+        StrengthCase{"Sha1", {TestSigner::Key::kRsa2048, "SHA1"}, SignatureStatus::kWeakAlgorithm},
+        StrengthCase{"Sha224", {TestSigner::Key::kEcP256, "SHA224"}, SignatureStatus::kWeakAlgorithm},
+        StrengthCase{"Rsa1024", {TestSigner::Key::kRsa1024, "SHA256"}, SignatureStatus::kWeakAlgorithm},
+        StrengthCase{"EcP224", {TestSigner::Key::kEcP224, "SHA256"}, SignatureStatus::kWeakAlgorithm},
+        StrengthCase{"Rsa2048Sha256", {TestSigner::Key::kRsa2048, "SHA256"}, SignatureStatus::kValid},
+        StrengthCase{"EcP256Sha256", {TestSigner::Key::kEcP256, "SHA256"}, SignatureStatus::kValid},
+        StrengthCase{"EcP256Sha512", {TestSigner::Key::kEcP256, "SHA512"}, SignatureStatus::kValid}),
+    [](const ::testing::TestParamInfo<StrengthCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Signatures, CodeSignatureTest,
     ::testing::Values(

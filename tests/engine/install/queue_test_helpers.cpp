@@ -64,8 +64,10 @@ void InstallQueueTest::WriteDownloadedCatalog() {
     DownloadedCatalogxml(list_);
 }
 
-std::unique_ptr<InstallSession> InstallQueueTest::MakeSession() {
+std::unique_ptr<InstallSession> InstallQueueTest::MakeSession(
+    std::function<void(QueuePoint point, const std::string& item_id)> at_point) {
     InstallEnvironment environment;
+    environment.at_point = std::move(at_point);
     environment.item_list = &list_;
     environment.machine = &machine_;
     environment.progress = &progress_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ protected:
     // A DownloadedCatalog.xml Item for each listed item.
     void WriteDownloadedCatalog();
 
-    std::unique_ptr<InstallSession> MakeSession();
+    std::unique_ptr<InstallSession> MakeSession(
+        std::function<void(QueuePoint point, const std::string& item_id)> at_point = nullptr);
     // Value names of the queue in enumeration order, and the strings of each.
     std::vector<std::string> QueueNames();
     std::vector<std::string> QueueStrings(const std::string& name);

@@ -47,13 +47,32 @@ X509* MakeCertificate(const std::string& common_name, EVP_PKEY* key, X509* issue
     return cert;
 }
 
+EVP_PKEY* MakeKey(TestSigner::Key key) {
+    switch (key) {
+        case TestSigner::Key::kEcP256:
+            return EVP_EC_gen("P-256");
+        case TestSigner::Key::kEcP224:
+            return EVP_EC_gen("P-224");
+        case TestSigner::Key::kRsa1024:
+            return EVP_RSA_gen(1024);
+        case TestSigner::Key::kRsa2048:
+            return EVP_RSA_gen(2048);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TestSigner TestSigner::Create(const std::string& name, Usage usage) {
+    return Create(name, usage, Algorithm{});
+}
+
+TestSigner TestSigner::Create(const std::string& name, Usage usage, const Algorithm& algorithm) {
     TestSigner signer;
     signer.name_ = name;
+    signer.digest_ = algorithm.digest;
     signer.ca_key_.reset(EVP_EC_gen("P-256"));
-    signer.signer_key_.reset(EVP_EC_gen("P-256"));
+    signer.signer_key_.reset(MakeKey(algorithm.key));
     Check(signer.ca_key_ && signer.signer_key_, "keys");
 
     X509* ca = MakeCertificate(name + " Test CA", signer.ca_key_.get(), nullptr, 1);
@@ -81,9 +100,15 @@ void TestSigner::TrustIn(const std::filesystem::path& folder) const {
 void TestSigner::Sign(const std::filesystem::path& file) const {
     std::unique_ptr<BIO, BioFree> in(BIO_new_file(file.c_str(), "rb"));
     Check(in != nullptr, "open file to sign");
+    constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY;
     std::unique_ptr<CMS_ContentInfo, CmsFree> cms(
-        CMS_sign(signer_cert_.get(), signer_key_.get(), nullptr, in.get(), CMS_DETACHED | CMS_BINARY));
+        CMS_sign(nullptr, nullptr, nullptr, nullptr, kFlags | CMS_PARTIAL));
     Check(cms != nullptr, "CMS_sign");
+    const EVP_MD* digest = EVP_get_digestbyname(digest_.c_str());
+    Check(digest != nullptr, "digest");
+    Check(CMS_add1_signer(cms.get(), signer_cert_.get(), signer_key_.get(), digest, kFlags) != nullptr,
+          "CMS_add1_signer");
+    Check(CMS_final(cms.get(), in.get(), nullptr, kFlags) == 1, "CMS_final");
     std::filesystem::path signature = file;
     signature += ".p7s";
     std::unique_ptr<BIO, BioFree> out(BIO_new_file(signature.c_str(), "wb"));
