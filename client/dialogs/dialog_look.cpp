@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "client/pages/page_behaviour_colours.h"
 #include "ui/controls/font_static.h"
 #include "ui/controls/skin_button.h"
 #include "ui/text/message_contents.h"
@@ -54,11 +55,7 @@ void SetUpTextBox(QPlainTextEdit& box, const QString& face, TextBoxBorder border
         box.setFrameShape(QFrame::Box);
         box.setLineWidth(1);
     }
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    box.setPalette(palette);
+    ApplyWhiteControlColours(&box);
     box.setGeometry(place);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
