@@ -1,5 +1,6 @@
 #include "client/dialogs/dialog_look.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPlainTextEdit>
 
@@ -24,6 +25,13 @@ void SetUpStatic(CFontStatic& label, const QString& face, int height, const QCol
     label.SetFontStyle(face, height, color, flags);
     label.setGeometry(place);
     label.setText(text);
+}
+
+QRect AtLeastLines(const QRect& place, int lines, const QString& face, int height) {
+    QFont font(face);
+    font.setPixelSize(height);
+    const int needed = lines * QFontMetrics(font).lineSpacing();
+    return place.height() >= needed ? place : QRect(place.topLeft(), QSize(place.width(), needed));
 }
 
 void SetUpButton(CxSkinButton& button, const ButtonSkin& skin, const QString& face, const QRect& place,

@@ -29,7 +29,9 @@ CEulaDlg::CEulaDlg(const MessageContents& texts, LicenceChoice::AcceptanceWriter
     const QString face = UiFace(texts);
     SetUpStatic(intro_label_, face, kBodyHeight, kBodyColor, 0, QRect(20, 115, 650, 50),
                 UiText(texts, u"STR_UPDATE_MSG11"));
-    SetUpStatic(title_label_, face, kBodyHeight, kHeadingColor, 0, QRect(20, 177, 400, 17),
+    // One text line high, over the terms box's blank top margin, so its descenders show.
+    SetUpStatic(title_label_, face, kBodyHeight, kHeadingColor, 0,
+                AtLeastLines(QRect(20, 177, 400, 17), 1, face, kBodyHeight),
                 UiText(texts, u"STR_UPDATE_MSG60"));
     SetUpTextBox(terms_box_, face, TextBoxBorder::kNone, QRect(20, 195, 660, 245),
                  QString::fromStdU16String(ExpandLineBreaks(texts.LookupUiText(u"STR_UPDATE_MSG40"))));
@@ -45,6 +47,8 @@ CEulaDlg::CEulaDlg(const MessageContents& texts, LicenceChoice::AcceptanceWriter
                 UiText(texts, u"STR_BTN_MSG05"));
     SetUpStatic(decline_label_, face, kBodyHeight, kBodyColor, 0, QRect(59, 474, 150, 25),
                 UiText(texts, u"STR_BTN_MSG06"));
+
+    title_label_.raise();
 
     decline_radio_.SetCheck(!choice_.acceptChecked());
     accept_radio_.SetCheck(choice_.acceptChecked());

@@ -15,6 +15,8 @@ constexpr int kSeparator = 193;
 constexpr int kBullet = 194;
 constexpr QRect kStatusLinePlaces[3] = {QRect(35, 336, 480, 15), QRect(35, 354, 480, 15),
                                         QRect(35, 372, 480, 34)};
+// The third line has room for a second line of text.
+constexpr int kStatusLineLines[3] = {1, 1, 2};
 constexpr QPoint kBulletPlaces[3] = {QPoint(19, 340), QPoint(19, 358), QPoint(19, 376)};
 
 }  // namespace
@@ -40,7 +42,8 @@ ResetCHDlg::ResetCHDlg(const MessageContents& texts, Restarter restarter, QWidge
     restart_button_.SetCaptionColor(kActionCaptionColor);
     for (int line = 0; line < 3; ++line) {
         status_lines_[line].SetFontStyle(face, kBodyHeight, kBodyColor, 0);
-        status_lines_[line].setGeometry(kStatusLinePlaces[line]);
+        status_lines_[line].setGeometry(
+            AtLeastLines(kStatusLinePlaces[line], kStatusLineLines[line], face, kBodyHeight));
     }
     RefreshStatusLines();
     connect(&restart_button_, &CxSkinButton::clicked, this, [this] { restarter_(); });
