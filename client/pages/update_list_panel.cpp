@@ -1,5 +1,6 @@
 #include "client/pages/update_list_panel.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "client/pages/page_behaviour_colours.h"
@@ -16,6 +17,9 @@ constexpr int kImageWidth = 25;
 constexpr int kSeparatorBitmap = 193;
 constexpr int kBulletBitmap = 194;
 constexpr int kListFontHeight = 18;
+constexpr int kSmallestListFontHeight = 12;
+// The date column's width less the list's text insets (6 pixels left, 2 right).
+constexpr int kDateTextWidth = 90 - 8;
 constexpr int kTextHeight = 18;
 constexpr int kTitleHeight = 26;
 const QColor kTitleColour(0, 0, 51);
@@ -36,10 +40,18 @@ QRect Corners(int left, int top, int right, int bottom) {
 
 QFont UpdateListFont(const QString& face) {
     QFont font(face);
-    font.setPixelSize(kListFontHeight);
     font.setWeight(QFont::Medium);
     font.setItalic(false);
     font.setUnderline(false);
+    // 18 is the cell height of the named faces, whose letters are smaller than that; the installed faces
+    // are wider, so the size steps down from 18 until a whole date fits the date column.
+    const QString widest_date = QStringLiteral("0000-00-00");
+    for (int pixels = kListFontHeight; pixels >= kSmallestListFontHeight; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(widest_date) <= kDateTextWidth) {
+            break;
+        }
+    }
     return font;
 }
 

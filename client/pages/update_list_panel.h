@@ -43,7 +43,8 @@ inline constexpr QSize kUpdatePageSize(537, 417);
 // Opens the details of `row` of `list` modally.
 using DetailOpener = std::function<void(ui::CWListCtrl& list, int row)>;
 
-// The list font: the UI face at height 18, medium weight.
+// The list font: the UI face at cell height 18, medium weight, at most as large as lets a whole date
+// fit the date column.
 QFont UpdateListFont(const QString& face);
 // The list's image set: the empty box, the ticked box and the marker, cut from skin bitmap 170.
 std::vector<QPixmap> UpdateListImages();
