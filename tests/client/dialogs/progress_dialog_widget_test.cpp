@@ -161,7 +161,9 @@ TEST_F(ProgressDialogWidgetTest, DownloadFillIsDrawnAsWideAsTheFinishedItems) {
         while (progress.State().doneCount < point.done) {
             progress.FinishItem();
         }
-        progress.BeginItem("Item " + std::to_string(point.done + 1));
+        if (point.done < 7) {
+            progress.BeginItem("Item " + std::to_string(point.done + 1));
+        }
         const QString count = QString::fromStdString(DownloadCountText(point.done, 7));
         ASSERT_TRUE(WaitUntil(
             [&] { return dialog.countLabel()->text() == count && progress.State().changeCount == 0; }));
