@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "client/dialogs/progress_texts.h"
+#include "client/dialogs/dialog_look.h"
 #include "ui/controls/font_static.h"
 #include "ui/controls/skin_button.h"
 #include "ui/text/message_contents.h"
@@ -12,26 +12,22 @@ namespace client {
 CDownloadDlg::CDownloadDlg(DownloadProgress& progress, DialogWorker& worker, const MessageContents& texts,
                            QWidget* parent)
     : ProgressDialog(worker, parent), model_(progress), progress_(progress) {
+    const QString face = UiFace(texts);
     cancel_button_ = new CxSkinButton(SkinButtonKind::Push, this);
-    cancel_button_->LoadSkinBitmaps(162, 158, 161, 159, 160, 163);
-    cancel_button_->move(393, 178);
-    cancel_button_->resize(90, 25);
-    cancel_button_->setText(UiText(texts, u"STR_BTN_MSG12"));
+    SetUpButton(*cancel_button_, kPushButtonSkin, face, QRect(393, 178, 90, 25),
+                UiText(texts, u"STR_BTN_MSG12"));
     connect(cancel_button_, &CxSkinButton::clicked, this, &CDownloadDlg::OnCancelClicked);
 
     status_label_ = new CFontStatic(this);
-    status_label_->setGeometry(20, 45, 460, 40);
-    status_label_->SetFontStyle(UiFace(texts), 18, QColor(76, 76, 76), 0);
-    status_label_->setText(QString::fromLatin1(DownloadDialogModel::kInitialStatus));
-
+    SetUpStatic(*status_label_, face, kBodyHeight, kBodyColor, 0, QRect(20, 45, 460, 40),
+                QString::fromLatin1(DownloadDialogModel::kInitialStatus));
     heading_label_ = new CFontStatic(this);
-    heading_label_->setGeometry(20, 20, 460, 40);
-    heading_label_->SetFontStyle(UiFace(texts), 23, QColor(0, 0, 51), FontStaticStyle::kBold);
-    heading_label_->setText(UiText(texts, u"STR_UPDATE_MSG36"));
-
+    SetUpStatic(*heading_label_, face, kDialogHeadingHeight, kHeadingColor, FontStaticStyle::kBold,
+                QRect(20, 20, 460, 40), UiText(texts, u"STR_UPDATE_MSG36"));
+    // The count keeps the label's own style, and its template text until the first refresh.
     count_label_ = new CFontStatic(this);
     count_label_->setGeometry(228, 100, 50, 22);
-    count_label_->setText(QString::fromLatin1(kTemplateText));
+    count_label_->setText(QStringLiteral("Static"));
 
     PlaceWindow(kOuterSize, Stacking::kNormal);
 }

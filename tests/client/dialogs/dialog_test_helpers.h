@@ -1,62 +1,65 @@
 #pragma once
-// Small helpers of the progress dialog tests: the shipped texts, a worker the test holds, waiting for
-// the window's thread, and pixel probes of the drawn bar.
+// What the dialog tests share: the shipped client texts of a language, loaded as the client loads
+// them, and saving pictures of what the dialogs drew.
 
-#include <QImage>
+#include <gtest/gtest.h>
+
 #include <QString>
+#include <QWidget>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <string>
 
-#include "client/dialogs/dialog_worker.h"
+#include "tests/engine/common/test_machine_root.h"
 #include "ui/text/message_contents.h"
 
 namespace dialog_test {
 
-// The client's table from the generated language file of `language` ("ENGLISH", "KOREAN").
-std::unique_ptr<MessageContents> ShippedTexts(const char* language);
-
-// A gate the worker waits at until the test opens it.
-class Gate {
-public:
-    void Open();
-    // False when `bound_ms` passed first.
-    bool Wait(int bound_ms = 60000);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_changed_;
-    bool opened_ = false;
+// The operating system's language of one run.
+struct LanguageRun {
+    const char* name;                 // as the picture names use it
+    std::u16string install_language;  // the machine's InstallLanguage
+    const char* lang;                 // LANG while the texts load
 };
+extern const LanguageRun kEnglishRun;
+extern const LanguageRun kKoreanRun;
 
-// A worker that runs `body` and then reports its end, or refuses to start.
-class FakeWorker final : public client::ThreadedDialogWorker {
-public:
-    explicit FakeWorker(std::function<void(const client::WorkerCalls&)> body, bool starts = true)
-        : body_(std::move(body)), starts_(starts) {}
-    ~FakeWorker() override { Join(); }
-    bool Start(client::WorkerCalls calls) override;
+// Fills `table` from the shipped language files copied into the product's Resource folder of the
+// current (test) machine, whose OS language is `run`'s, and installs the UI font substitutions.
+void LoadShippedTexts(const LanguageRun& run, MessageContents& table);
 
+// The dialog's product key, so settings can be written under the current test machine.
+void CreateProductKey();
+
+// Saves a grab of `widget` as <build>/screenshots/client/dialogs/<name>.png.
+void SavePicture(QWidget& widget, const QString& name);
+
+// A window test on a fresh machine with the product key, the shipped texts of `run` and the offscreen
+// application.
+class DialogTest : public ::testing::Test {
 protected:
-    void Run(const client::WorkerCalls& calls) override;
+    void SetUp() override { SetUpMachine(kEnglishRun); }
+    // Starts over on a fresh machine whose OS language is `run`'s.
+    void SetUpMachine(const LanguageRun& run);
+
+    const MessageContents& texts() const { return *texts_; }
+    QString Text(const char16_t* key) const;
 
 private:
-    std::function<void(const client::WorkerCalls&)> body_;
-    bool starts_;
+    std::unique_ptr<MessageContents> texts_;
+    std::unique_ptr<TestMachineRoot> machine_;
 };
 
-// Runs the window thread's events until `done` holds; false when a generous bound passed first.
-bool WaitUntil(const std::function<bool()>& done, int bound_ms = 60000);
+// Counts the restarts asked for.
+struct RecordingRestarter {
+    int calls = 0;
+    std::function<void()> restarter() {
+        return [this] { ++calls; };
+    }
+};
 
-// The pixels of row `y` (86 to 90) from `x` on that have the colour of the bar's fill (bitmap 180) on
-// that row, side by side.
-int FillRunFrom(const QImage& image, int x, int y);
-// True when the pixel at (x, y) has the colour of the bitmap `id` at (bx, by).
-bool HasBitmapColour(const QImage& image, int x, int y, int id, int bx, int by);
-
-// Saves `image` as <build>/screenshots/dialogs/<name>.png.
-void SavePicture(const QImage& image, const QString& name);
+// The pixel colour of a picture of `widget` at `point`.
+QColor PixelOf(QWidget& widget, QPoint point);
 
 }  // namespace dialog_test

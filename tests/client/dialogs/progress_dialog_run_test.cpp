@@ -26,7 +26,7 @@
 #include "engine/settings/registry.h"
 #include "platform/machine_root.h"
 #include "platform/registry_store.h"
-#include "tests/client/dialogs/dialog_test_helpers.h"
+#include "tests/client/dialogs/progress_test_helpers.h"
 #include "tests/engine/service/service_test_helpers.h"
 #include "tests/ui/offscreen_app.h"
 #include "ui/controls/font_static.h"
@@ -74,7 +74,7 @@ protected:
     }
 
     void SetUp() override {
-        texts_ = dialog_test::ShippedTexts("ENGLISH");
+        texts_ = progress_test::ShippedTexts("ENGLISH");
         platform::SetCurrentMachineRoot(platform::MachineRoot::Under(folder_.path() / "machine"));
         fs::create_directories(ProductPath("Downloads"));
         long status = 0;
@@ -178,7 +178,7 @@ TEST_F(ProgressDialogRunTest, TwoItemsDownloadToTheEnd) {
     };
     auto on_count = [](CDownloadDlg& dialog, const std::string& text) {
         if (text == "( 1 / 2 )") {
-            dialog_test::SavePicture(dialog.grab().toImage(), QStringLiteral("download-run-1-of-2"));
+            progress_test::SavePicture(dialog.grab().toImage(), QStringLiteral("download-run-1-of-2"));
         }
     };
     const DownloadRun run = RunDownloadDialog(progress, shown, on_count, on_block);

@@ -17,7 +17,7 @@
 #include "client/dialogs/download_dialog.h"
 #include "client/dialogs/install_dialog.h"
 #include "client/dialogs/progress_bar.h"
-#include "tests/client/dialogs/dialog_test_helpers.h"
+#include "tests/client/dialogs/progress_test_helpers.h"
 #include "tests/ui/offscreen_app.h"
 #include "ui/controls/font_static.h"
 #include "ui/controls/skin_button.h"
@@ -26,9 +26,9 @@
 namespace client {
 namespace {
 
-using dialog_test::FakeWorker;
-using dialog_test::Gate;
-using dialog_test::WaitUntil;
+using progress_test::FakeWorker;
+using progress_test::Gate;
+using progress_test::WaitUntil;
 
 class ProgressDialogWidgetTest : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
         OffscreenApp();
         InstallUiFontSubstitutions();
     }
-    void SetUp() override { texts_ = dialog_test::ShippedTexts("ENGLISH"); }
+    void SetUp() override { texts_ = progress_test::ShippedTexts("ENGLISH"); }
 
     // Escape, both Enter keys, a close request and reject() on a running dialog: it stays open.
     static void ExpectNothingCloses(ProgressDialog& dialog, QWidget* focus) {
@@ -136,7 +136,7 @@ TEST_F(ProgressDialogWidgetTest, StopButtonGreysAtOnceAndTheDialogWaitsForTheWor
     EXPECT_TRUE(dialog.isVisible()) << "the dialog waits for the worker";
     const QImage greyed = dialog.grab().toImage();
     EXPECT_NE(before.copy(button->geometry()), greyed.copy(button->geometry())) << "drawn greyed";
-    dialog_test::SavePicture(greyed, QStringLiteral("download-cancel-pressed"));
+    progress_test::SavePicture(greyed, QStringLiteral("download-cancel-pressed"));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
@@ -171,16 +171,17 @@ TEST_F(ProgressDialogWidgetTest, DownloadFillIsDrawnAsWideAsTheFinishedItems) {
         // The caps share the fill's colour on the inner rows: the bar's coloured span is both caps
         // (2 pixels each) and the fill between them.
         for (int y = 87; y < 90; ++y) {
-            EXPECT_EQ(dialog_test::FillRunFrom(image, 23, y), point.width + 4) << point.done << " row " << y;
-            EXPECT_FALSE(dialog_test::HasBitmapColour(image, 22, y, 180, 0, y - 86))
+            EXPECT_EQ(progress_test::FillRunFrom(image, 23, y), point.width + 4)
+                << point.done << " row " << y;
+            EXPECT_FALSE(progress_test::HasBitmapColour(image, 22, y, 180, 0, y - 86))
                 << "left of the left cap";
         }
-        EXPECT_TRUE(dialog_test::HasBitmapColour(image, 23, 86, 181, 0, 0)) << "left cap's rounded corner";
-        EXPECT_TRUE(dialog_test::HasBitmapColour(image, 26 + point.width, 86, 182, 1, 0))
+        EXPECT_TRUE(progress_test::HasBitmapColour(image, 23, 86, 181, 0, 0)) << "left cap's rounded corner";
+        EXPECT_TRUE(progress_test::HasBitmapColour(image, 26 + point.width, 86, 182, 1, 0))
             << "right cap's rounded corner";
-        EXPECT_TRUE(dialog_test::HasBitmapColour(image, 28 + point.width, 88, 179, 8 + point.width, 4))
+        EXPECT_TRUE(progress_test::HasBitmapColour(image, 28 + point.width, 88, 179, 8 + point.width, 4))
             << "the track right of the bar";
-        dialog_test::SavePicture(image, QStringLiteral("download-%1-of-7").arg(point.done));
+        progress_test::SavePicture(image, QStringLiteral("download-%1-of-7").arg(point.done));
     }
     gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
@@ -196,11 +197,11 @@ TEST_F(ProgressDialogWidgetTest, InstallBlockIsDrawnWhereTheModelHasIt) {
         ASSERT_TRUE(WaitUntil([&] { return dialog.model().blockPos() == pos; })) << pos;
         const QImage image = dialog.grab().toImage();
         // Both caps and the 30-pixel block: x from pos + 23 to pos + 56.
-        EXPECT_EQ(dialog_test::FillRunFrom(image, pos + 23, 88), kBlockWidth + 4) << pos;
-        EXPECT_FALSE(dialog_test::HasBitmapColour(image, pos + 22, 88, 180, 0, 2)) << pos;
-        EXPECT_TRUE(dialog_test::HasBitmapColour(image, pos + 23, 86, 181, 0, 0)) << pos;
-        EXPECT_TRUE(dialog_test::HasBitmapColour(image, pos + 56, 86, 182, 1, 0)) << pos;
-        dialog_test::SavePicture(image, QStringLiteral("install-block-%1").arg(pos));
+        EXPECT_EQ(progress_test::FillRunFrom(image, pos + 23, 88), kBlockWidth + 4) << pos;
+        EXPECT_FALSE(progress_test::HasBitmapColour(image, pos + 22, 88, 180, 0, 2)) << pos;
+        EXPECT_TRUE(progress_test::HasBitmapColour(image, pos + 23, 86, 181, 0, 0)) << pos;
+        EXPECT_TRUE(progress_test::HasBitmapColour(image, pos + 56, 86, 182, 1, 0)) << pos;
+        progress_test::SavePicture(image, QStringLiteral("install-block-%1").arg(pos));
     }
     gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
@@ -231,7 +232,7 @@ TEST_F(ProgressDialogWidgetTest, SetupErrorIsShownOnTheWindowThreadWhileTheWorke
             box_on_window_thread = box->thread() == QApplication::instance()->thread();
             worker_waited = !answered.load();
             EXPECT_TRUE(dialog.isVisible());
-            dialog_test::SavePicture(box->grab().toImage(), QStringLiteral("install-setup-error"));
+            progress_test::SavePicture(box->grab().toImage(), QStringLiteral("install-setup-error"));
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -268,7 +269,7 @@ TEST_F(ProgressDialogWidgetTest, AWorkerThatCannotStartEndsTheDialogAtOnceOnTheF
 
 TEST_F(ProgressDialogWidgetTest, PicturesOfBothDialogsInEnglishAndKorean) {
     for (const char* language : {"ENGLISH", "KOREAN"}) {
-        const auto texts = dialog_test::ShippedTexts(language);
+        const auto texts = progress_test::ShippedTexts(language);
         const QString suffix = QString::fromLatin1(language).toLower();
         {
             DownloadProgress progress;
@@ -277,13 +278,13 @@ TEST_F(ProgressDialogWidgetTest, PicturesOfBothDialogsInEnglishAndKorean) {
             FakeWorker worker([&](const WorkerCalls&) { gate.Wait(); });
             CDownloadDlg dialog(progress, worker, *texts);
             dialog.show();
-            dialog_test::SavePicture(dialog.grab().toImage(), "download-start-" + suffix);
+            progress_test::SavePicture(dialog.grab().toImage(), "download-start-" + suffix);
             progress.Start();
             progress.FinishItem();
             progress.BeginItem(std::string(language) == "KOREAN" ? "데모 유틸리티 업데이트"
                                                                  : "Demo Utility Update");
             ASSERT_TRUE(WaitUntil([&] { return progress.State().changeCount == 0; }));
-            dialog_test::SavePicture(dialog.grab().toImage(), "download-1-of-3-" + suffix);
+            progress_test::SavePicture(dialog.grab().toImage(), "download-1-of-3-" + suffix);
             gate.Open();
             ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
         }
@@ -293,12 +294,12 @@ TEST_F(ProgressDialogWidgetTest, PicturesOfBothDialogsInEnglishAndKorean) {
             FakeWorker worker([&](const WorkerCalls&) { gate.Wait(); });
             CInstallDlg dialog(progress, worker, *texts);
             dialog.show();
-            dialog_test::SavePicture(dialog.grab().toImage(), "install-start-" + suffix);
+            progress_test::SavePicture(dialog.grab().toImage(), "install-start-" + suffix);
             progress.MarkRunnerStarted();
             progress.PostStatus(std::string(language) == "KOREAN" ? "데모 유틸리티 업데이트"
                                                                   : "Demo Utility Update");
             ASSERT_TRUE(WaitUntil([&] { return dialog.model().blockPos() >= 150; }));
-            dialog_test::SavePicture(dialog.grab().toImage(), "install-running-" + suffix);
+            progress_test::SavePicture(dialog.grab().toImage(), "install-running-" + suffix);
             gate.Open();
             ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
         }
