@@ -146,4 +146,31 @@ TEST_F(MessageDialogsTest, TheDetailsShowTheRestartNoteAndPictureOnlyForARestart
     }
 }
 
+TEST_F(MessageDialogsTest, TheDetailsKeepTheirKeysButReturnInTheDetailsBoxStaysThere) {
+    struct Case {
+        const char* label;
+        bool in_box;
+        Qt::Key key;
+        bool stays_open;
+        int result;
+    };
+    const Case cases[] = {
+        {"Return in the box", true, Qt::Key_Return, true, 0},
+        {"keypad Enter in the box", true, Qt::Key_Enter, true, 0},
+        {"Escape in the box", true, Qt::Key_Escape, false, client::kIdCancel},
+        {"Enter on the dialog", false, Qt::Key_Return, false, client::kIdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ui::ListRows rows = OneRow(u"F");
+        CItemInfoDlg dialog(texts(), rows, 0);
+        dialog.open();
+        QWidget* target =
+            c.in_box ? static_cast<QWidget*>(&dialog.detailsBox()) : static_cast<QWidget*>(&dialog);
+        QTest::keyClick(target, c.key);
+        EXPECT_EQ(dialog.isVisible(), c.stays_open);
+        EXPECT_EQ(dialog.result(), c.result);
+    }
+}
+
 }  // namespace
