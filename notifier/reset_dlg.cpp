@@ -16,6 +16,8 @@ constexpr int kButtonDisabled = 134;
 
 }  // namespace
 
+namespace notifier {
+
 CResetDlg::CResetDlg(QWidget* parent)
     : QDialog(parent),
       background_(LoadSkinBitmap(kBackground, SkinSet::Notifier)),
@@ -83,3 +85,5 @@ void CResetDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, background_);
 }
+
+}  // namespace notifier

@@ -10,6 +10,9 @@
 #include "ui/controls/skin_button.h"
 #include "ui/text/message_contents.h"
 
+// In a namespace of its own: the client has a restart prompt of the same name.
+namespace notifier {
+
 class CResetDlg : public QDialog {
     Q_OBJECT
 
@@ -53,3 +56,5 @@ private:
     bool after_run_ = false;
     QString face_;
 };
+
+}  // namespace notifier

@@ -49,7 +49,7 @@ private:
     std::unique_ptr<NotifierTray> tray_;
     LogindInhibitor inhibitor_;
     PkexecClientLauncher launcher_;
-    CResetDlg restart_prompt_;
+    notifier::CResetDlg restart_prompt_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
     std::unique_ptr<NotifierModel> model_;
 };

@@ -15,6 +15,8 @@
 
 namespace {
 
+using notifier::CResetDlg;
+
 class CollectingReporter : public LanguageFileReporter {
 public:
     void ReportLoadFailure(const std::filesystem::path& file, const std::string& reason) override {
