@@ -1,0 +1,17 @@
+#include "ui/fonts/cell_height.h"
+
+#include <QFontMetrics>
+
+void SetCellHeight(QFont& font, int cell_height) {
+    if (cell_height < 1) {
+        return;
+    }
+    for (int pixels = cell_height; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.ascent() + metrics.descent() <= cell_height) {
+            return;
+        }
+    }
+    font.setPixelSize(1);
+}
