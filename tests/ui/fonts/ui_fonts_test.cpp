@@ -106,6 +106,12 @@ TEST_F(UiFontsTest, ACellHeightFitsAWholeLineOfTheInstalledFace) {
             EXPECT_GT(larger_metrics.ascent() + larger_metrics.descent(), cell) << face.toStdString();
         }
     }
+    QFont small(QStringLiteral("MS Sans Serif"));
+    SetCellHeight(small, 8);  // a control's default height is raised to a readable line
+    EXPECT_LE(QFontMetrics(small).ascent() + QFontMetrics(small).descent(), kSmallestCellHeight);
+    EXPECT_GE(small.pixelSize(), 10);
+    EXPECT_EQ(QFontInfo(small).family(), QStringLiteral("DejaVu Sans"));
+
     QFont untouched(QStringLiteral("Segoe UI"));
     untouched.setPixelSize(12);
     SetCellHeight(untouched, 0);
