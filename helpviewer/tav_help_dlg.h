@@ -1,0 +1,31 @@
+#pragma once
+// The help window: the local help page in a narrow window at the screen's right edge.
+
+#include <QDialog>
+#include <QObject>
+
+#include <filesystem>
+#include <string_view>
+
+class HelpBrowser;
+
+class CTAVHelpDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Shows the page for `language` (an upper-case name of the language table, or empty) from
+    // `resource_folder`, and only what that folder holds.
+    CTAVHelpDlg(const std::filesystem::path& resource_folder, std::string_view language,
+                QWidget* parent = nullptr);
+
+    HelpBrowser* Browser() const { return browser_; }
+
+protected:
+    // Escape and Enter pressed in any part of the window are swallowed, so neither closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInitDialog(const std::filesystem::path& resource_folder, std::string_view language);
+
+    HelpBrowser* browser_ = nullptr;
+};
