@@ -58,7 +58,8 @@ private:
 
 class HelpViewerProcessTest : public ::testing::Test {
 protected:
-    int StartViewer(platform::ChildProcess& viewer, const char* locale) const {
+    int StartViewer(platform::ChildProcess& viewer, const char* locale,
+                    platform::StreamSetup standard_error = platform::StreamSetup::kInherit) const {
         platform::SpawnOptions options;
         options.program = HELP_VIEWER_PROGRAM;
         options.environment = std::vector<std::string>{
@@ -70,7 +71,7 @@ protected:
             // fontconfig's caches live to the end of the process; they are not the viewer's leaks.
             "ASAN_OPTIONS=detect_leaks=0",
         };
-        options.standard_error = platform::StreamSetup::kInherit;
+        options.standard_error = standard_error;
         return viewer.Start(options);
     }
     // Qt's own runtime files go to a private folder of the machine.
@@ -114,6 +115,27 @@ TEST_F(HelpViewerProcessTest, ASecondViewerEndsAtOnceAndShowsNothing) {
     EXPECT_TRUE(platform::IsInstanceLockHeld(LockFile()));
     first.Terminate();
     EXPECT_FALSE(platform::IsInstanceLockHeld(LockFile()));
+}
+
+TEST_F(HelpViewerProcessTest, ALockFolderOthersMayWriteEndsItWithOneLine) {
+    WriteFile(machine_.Resource() / "help_english.htm", "<html><body><p>Help</p></body></html>");
+    const fs::path run = LockFile().parent_path();
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::all);
+    PageOpenWatch watch(machine_.Resource());
+    platform::ChildProcess viewer;
+    ASSERT_EQ(StartViewer(viewer, "en_US.UTF-8", platform::StreamSetup::kPipe), 0);
+    std::string error;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(viewer.Error().Get(), buffer, sizeof(buffer))) > 0;) {
+        error.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(viewer.Wait(kStartBound), std::optional<int>(1));
+    EXPECT_NE(
+        error.find("TAVHelp: lock folder " + run.string() + " is owned or writable by another account\n"),
+        std::string::npos)
+        << error;
+    EXPECT_EQ(watch.FirstOpened(0ms), "") << "a refused viewer opened a page";
 }
 
 struct ProcessPageCase {
