@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "helpviewer/help_browser.h"
 #include "helpviewer/help_link_policy.h"
@@ -40,15 +41,27 @@ void CTAVHelpDlg::OnInitDialog(const std::filesystem::path& resource_folder, std
     layout->addWidget(browser_);
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect place = HelpWindowGeometry(screen != nullptr ? screen->geometry() : QRect());
-    resize(place.size());
-    move(place.topLeft());
+    place_ = HelpWindowGeometry(screen != nullptr ? screen->geometry() : QRect());
+    resize(place_.size());
+    move(place_.topLeft());
 
     qApp->installEventFilter(this);
     browser_->Navigate(QUrl::fromLocalFile(FromPath(ChooseHelpPage(resource_folder, language))));
 }
 
+void CTAVHelpDlg::FitFrameToPlace() {
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        return;
+    }
+    frame_fitted_ = true;
+    setGeometry(place_.marginsRemoved(frame));
+}
+
 bool CTAVHelpDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && !frame_fitted_ && watched == windowHandle()) {
+        FitFrameToPlace();
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         const int key = static_cast<QKeyEvent*>(event)->key();

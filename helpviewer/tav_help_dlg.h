@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QObject>
+#include <QRect>
 
 #include <filesystem>
 #include <string_view>
@@ -26,6 +27,11 @@ protected:
 
 private:
     void OnInitDialog(const std::filesystem::path& resource_folder, std::string_view language);
+    // The place is that of the whole window, frame included. The frame's size is known only once the
+    // window system has framed the window: until then the window's inside takes the whole place.
+    void FitFrameToPlace();
 
     HelpBrowser* browser_ = nullptr;
+    QRect place_;
+    bool frame_fitted_ = false;
 };

@@ -121,15 +121,16 @@ TEST_F(HelpWindowTest, StandsAtTheScreensRightEdgeAndTheBrowserFillsIt) {
     CTAVHelpDlg dialog(Resource(), "ENGLISH");
     Show(dialog);
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
-    EXPECT_EQ(dialog.pos(), QPoint(659, 0));
-    EXPECT_EQ(dialog.size(), QSize(365, 450));
+    // The whole window, frame included, as the window system framed it.
+    EXPECT_FALSE(dialog.windowHandle()->frameMargins().isNull());
+    EXPECT_EQ(dialog.frameGeometry(), QRect(659, 0, 365, 450));
     EXPECT_EQ(dialog.Browser()->geometry(), dialog.rect());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Norvane Patchwell"));
     EXPECT_FALSE(dialog.windowIcon().isNull());
     dialog.resize(500, 620);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.Browser()->geometry(), QRect(0, 0, 500, 620));
-    EXPECT_EQ(dialog.pos(), QPoint(659, 0));
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(659, 0));
 }
 
 TEST_F(HelpWindowTest, ShowsThePageOfTheLanguageElseTheEnglishOne) {
