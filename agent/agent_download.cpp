@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "agent/agent_catalog.h"
 #include "agent/notifier_control.h"
@@ -10,6 +12,7 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/download/download_url.h"
+#include "engine/download/http_fetcher.h"
 #include "engine/settings/product_settings.h"
 #include "platform/disk_space.h"
 
@@ -153,10 +156,17 @@ DownloadPassResult DownloadPass(DownloadPassContext& context) {
     DownloadPassResult result;
     const DownloadPassSteps steps = CompleteSteps(context);
     MXSortedPtrList& items = *context.items;
+    // Dropped items in a row per server, and the servers given up in this run.
+    std::map<std::string, int> failure_runs;
+    std::set<std::string> given_up;
     // Every item is tried once; the later rounds find nothing more.
     for (int round = 1; round <= kDownloadRounds; ++round) {
         while (UpdateItem* item = FirstUntried(items)) {
             item->tried = 1;
+            const std::string server = UrlServer(item->downloadurl).value_or("");
+            if (given_up.count(server) != 0) {
+                continue;
+            }
             bool drop = false;
             if (DownloadItem(*item, steps, context.end_session, drop) == ItemEnd::kSessionEnded) {
                 result.end = DownloadPassEnd::kSessionEnded;
@@ -164,6 +174,15 @@ DownloadPassResult DownloadPass(DownloadPassContext& context) {
             }
             if (MsgKindOf(*item) < static_cast<unsigned>(result.notification_level)) {
                 result.notification_level = static_cast<int>(MsgKindOf(*item));
+            }
+            if (item->downloaded == 1) {
+                failure_runs[server] = 0;
+            } else if (drop && ++failure_runs[server] == kServerFailureRun) {
+                given_up.insert(server);
+                DebugLog(
+                    "[DownloadPass] %d items in a row from %s failed; no more of its items are tried in this "
+                    "run",
+                    kServerFailureRun, server.empty() ? "(no server)" : server.c_str());
             }
             if (drop) {
                 if (const std::optional<PackageName> package = PackageNameFromUrl(item->downloadurl)) {

@@ -13,6 +13,9 @@ namespace agent {
 
 // Attempts per item before it is dropped.
 inline constexpr int kDownloadAttempts = 3;
+// Items in a row from one server whose downloads all failed, after which the pass tries no more items
+// of that server in this run.
+inline constexpr int kServerFailureRun = 5;
 // Rounds of the download pass.
 inline constexpr int kDownloadRounds = 30;
 // The notification level before any item is tried.
@@ -66,7 +69,8 @@ struct DownloadPassResult {
 
 // Downloads and unpacks every untried item once: free space more than five times FILESIZE, at most
 // kDownloadAttempts attempts (a short file or a failed unpack counts as one), a dropped item's files
-// deleted and the item taken out of the list.
+// deleted and the item taken out of the list. After kServerFailureRun dropped items in a row from one
+// server (logged), the other items of that server stay listed, untried and not downloaded.
 DownloadPassResult DownloadPass(DownloadPassContext& context);
 
 }  // namespace agent

@@ -18,6 +18,8 @@
 #include "agent/pass_chain.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/product_locks.h"
+#include "engine/common/product_paths.h"
+#include "engine/common/save_temporaries.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/win32_error.h"
 #include "platform/instance_lock.h"
@@ -149,6 +151,8 @@ int AgentMain(std::string_view command_line) {
     ProcessTestMode().SetTestFlag(test_mode);
 
     WriteStartBanner(test_mode, options);
+    // Temporaries of saves a killed run left behind.
+    SweepSaveTemporaries(ProductFolder());
     EndSessionWaiter waiter(EndSessionFlag(), AgentWaitRound(test_mode));
     RunWorkers(test_mode, options, window, waiter);
     WriteStopBanner();

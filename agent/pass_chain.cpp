@@ -14,13 +14,14 @@
 #include "engine/selfupdate/self_update_version.h"
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
+#include "platform/file_modes.h"
 #include "platform/installed_program.h"
 #include "platform/instance_lock.h"
 
 namespace {
 
 constexpr char kBanner[] = "--------------------------------------------------------------";
-constexpr char kNotifierProgram[] = "TAVNotifier.exe";
+constexpr char kNotifierProgram[] = "TAVNotifier";
 constexpr char kClientProgram[] = "TavClientApp";
 constexpr int kQueueRounds = 30;
 constexpr int kEulaNoticeNumber = 20;
@@ -368,9 +369,8 @@ CTAVPassChainThread::Handover CTAVPassChainThread::InquiryPass() {
 
 CTAVPassChainThread::Handover CTAVPassChainThread::DownloadPassStep() {
     // A fresh product folder has neither: the downloads and unpacking need both.
-    std::error_code error;
-    std::filesystem::create_directories(DownloadsFolder(), error);
-    std::filesystem::create_directories(ArchivesFolder(), error);
+    platform::CreateFolders(DownloadsFolder());
+    platform::CreateFolders(ArchivesFolder());
     agent::DownloadPassContext context;
     context.items = &items_;
     context.end_session = [this] { return Waiter().EndSessionSet(); };

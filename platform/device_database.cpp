@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/device_database_inf.h"
+#include "platform/file_modes.h"
 #include "platform/reg_text.h"
 
 namespace platform {
@@ -237,8 +238,7 @@ long DeviceDatabase::RemoveDevice(const DeviceInfo& device) {
 
 long DeviceDatabase::StoreInf(const std::filesystem::path& inf_path, const std::string& text,
                               std::string& inf_name) {
-    std::error_code error;
-    std::filesystem::create_directories(inf_folder_, error);
+    std::error_code error = CreateFolders(inf_folder_);
     if (error) {
         return win32_error::kAccessDenied;
     }

@@ -198,7 +198,7 @@ CabinetCopy::Step CabinetCopy::CopyFile(const UnpackFolder& folder, mscabd_file*
         return Step::kAbort;
     }
     int error = 0;
-    const UniqueFd output = folder.CreateFile(*parts, 0666, UnpackFolder::Existing::kReplace, error);
+    const UniqueFd output = folder.CreateFile(*parts, 0644, UnpackFolder::Existing::kReplace, error);
     if (!output.Valid()) {
         context_.error.erfType = error;
         Fail(kFdiTargetFile);

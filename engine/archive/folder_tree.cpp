@@ -1,5 +1,6 @@
 #include "engine/archive/folder_tree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,13 +8,9 @@
 
 #include "engine/archive/ansi_path_codec.h"
 #include "engine/common/text_conversion.h"
+#include "platform/file_modes.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // 0 or the error number of the creation that failed.
 int CreateFolderLevels(std::string path) {
@@ -33,11 +30,7 @@ int CreateFolderLevels(std::string path) {
             return parent;
         }
     }
-    if (::mkdir(path.c_str(), 0777) == 0) {
-        return 0;
-    }
-    const int error = errno;
-    return error == EEXIST && IsFolder(path) ? 0 : error;
+    return platform::MakeFolderAt(AT_FDCWD, path.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "engine/archive/folder_tree.h"
+#include "platform/file_modes.h"
 
 std::optional<UnpackFolder> UnpackFolder::Open(std::string_view path, int& error) {
     const std::string folder(path.empty() ? std::string_view(".") : path);
@@ -28,8 +29,8 @@ UniqueFd UnpackFolder::OpenLevels(std::span<const std::string> levels, int& erro
         return current;
     }
     for (const std::string& level : levels) {
-        if (::mkdirat(current.Get(), level.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = errno;
+        if (const int made = platform::MakeFolderAt(current.Get(), level.c_str()); made != 0) {
+            error = made;
             return UniqueFd();
         }
         UniqueFd next(
@@ -74,10 +75,17 @@ UniqueFd UnpackFolder::CreateFile(std::span<const std::string> parts, mode_t mod
             return UniqueFd();
         }
     }
-    UniqueFd file(
-        ::openat(parent.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+    // The entry's bits without write for group and others, whatever the umask.
+    const mode_t exact = mode & 0755;
+    UniqueFd file(::openat(parent.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact));
     if (!file.Valid()) {
         error = errno;
+        return UniqueFd();
+    }
+    if (::fchmod(file.Get(), exact) != 0) {
+        error = errno;
+        ::unlinkat(parent.Get(), leaf, 0);
+        return UniqueFd();
     }
     return file;
 }

@@ -18,7 +18,8 @@ public:
     // may lie behind links. nullopt with `error` set when it cannot be opened.
     static std::optional<UnpackFolder> Open(std::string_view path, int& error);
 
-    // Creates the folders `levels` below the folder, each when missing. 0 or an error number.
+    // Creates the folders `levels` below the folder, each when missing (mode 0755 whatever the umask).
+    // 0 or an error number.
     int CreateFolders(std::span<const std::string> levels) const;
 
     // What to do with a file already at the target.
@@ -28,7 +29,8 @@ public:
     };
 
     // Creates the file `parts.back()` anew in the folders `parts` before it (created when missing), with
-    // the permission bits `mode` (the umask applies; only rwx bits are used). An existing regular file is
+    // exactly the permission bits `mode` without write for group and others (0666 gives 0644, whatever the
+    // umask). An existing regular file is
     // unlinked first; anything else in the way (a folder, a link) makes the creation fail. An invalid
     // descriptor with `error` set on failure.
     UniqueFd CreateFile(std::span<const std::string> parts, mode_t mode, Existing existing, int& error) const;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_modes.h"
+
 namespace {
 
 class CurlGlobal {
@@ -241,9 +243,14 @@ bool Exchange::Accept() {
         return false;
     }
     end_ = position_ + *content_length_;
-    file_.Reset(::open(target_.c_str(), flags, 0644));
+    file_.Reset(::open(target_.c_str(), flags, platform::kFileMode));
     if (file_.Get() < 0) {
         Fail(FetchStatus::kFileError, ErrnoText("open"));
+        return false;
+    }
+    // The package's mode whatever the umask.
+    if (::fchmod(file_.Get(), platform::kFileMode) != 0) {
+        Fail(FetchStatus::kFileError, ErrnoText("fchmod"));
         return false;
     }
     if (resumed_answer) {
@@ -386,6 +393,27 @@ FetchResult Exchange::Run(const std::string& url) {
 
 bool IsFetchableUrl(const std::string& url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+std::optional<std::string> UrlServer(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char* host = nullptr;
+    char* port = nullptr;
+    std::optional<std::string> server;
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string text = std::string(host) + ":" + port;
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        server = std::move(text);
+    }
+    curl_free(host);
+    curl_free(port);
+    return server;
 }
 
 FetchResult FetchToFile(const std::string& url, const std::filesystem::path& target,

@@ -17,9 +17,10 @@
 struct FetchOptions {
     std::string userAgent = "TAVBackGround";
     std::chrono::milliseconds connectTimeout{30000};
-    // The transfer ends when fewer than lowSpeedLimit bytes a second arrive for lowSpeedTime.
+    // The transfer ends when fewer than lowSpeedLimit bytes a second arrive for lowSpeedTime: a peer that
+    // trickles its bytes cannot keep a download alive.
     std::chrono::seconds lowSpeedTime{60};
-    long lowSpeedLimit = 1;
+    long lowSpeedLimit = 1024;
     // Most bytes read and written at once.
     std::size_t blockSize = 64 * 1024;
     // Asked between blocks (and while waiting for data); true stops the download, the partial file stays.
@@ -54,6 +55,10 @@ struct FetchResult {
 
 // True for an http:// or https:// URL (letter case ignored in the scheme).
 bool IsFetchableUrl(const std::string& url);
+
+// The server a URL names, as "host:port" in lower case with the scheme's port when none is given;
+// nullopt when the URL does not parse.
+std::optional<std::string> UrlServer(const std::string& url);
 
 // Downloads `url` into `target` as described above.
 FetchResult FetchToFile(const std::string& url, const std::filesystem::path& target,

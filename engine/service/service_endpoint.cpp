@@ -133,6 +133,7 @@ ServiceSettings ReadServiceSettings() {
     }
     ReadTimeout(registry, kServiceConnectTimeoutValue, settings.options.connect_timeout_seconds);
     ReadTimeout(registry, kServiceIoTimeoutValue, settings.options.io_timeout_seconds);
+    ReadTimeout(registry, kServiceCallTimeoutValue, settings.options.call_timeout_seconds);
     return settings;
 }
 

@@ -21,14 +21,21 @@ inline constexpr char kServiceHostValue[] = "Service Host";                     
 inline constexpr char kServicePortValue[] = "Service Port";                       // REG_DWORD
 inline constexpr char kServiceConnectTimeoutValue[] = "Service Connect Timeout";  // REG_DWORD, seconds
 inline constexpr char kServiceIoTimeoutValue[] = "Service IO Timeout";            // REG_DWORD, seconds
+inline constexpr char kServiceCallTimeoutValue[] = "Service Call Timeout";        // REG_DWORD, seconds
 
 // Endpoint texts longer than this are refused rather than cut (the client's buffer holds 259 bytes).
 inline constexpr size_t kMaxEndpointLength = 259;
 
+// Most entries one list of an answer may hold (catalog items, a GROUPCMD's lines, client updates): far
+// above any real catalog (dozens of items), and low enough that a check stays below 1 GB.
+inline constexpr size_t kMaxAnswerListEntries = 50000;
+
 struct ServiceOptions {
     int connect_timeout_seconds = 30;
-    int io_timeout_seconds = 120;  // longest stall of a send or a receive
+    int io_timeout_seconds = 120;    // longest stall of a send or a receive
+    int call_timeout_seconds = 300;  // longest a whole call may take, however the bytes are paced
     uint64_t max_response_bytes = 64ull * 1024 * 1024;
+    size_t max_list_entries = kMaxAnswerListEntries;
 };
 
 // Time-outs outside this range are ignored in the registry; 0 would mean "wait for ever".

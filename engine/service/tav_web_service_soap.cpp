@@ -2,7 +2,11 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "engine/common/debug_log.h"
 
 namespace {
 
@@ -71,6 +75,7 @@ void TAVWebServiceSoap::Initialise(const ServiceOptions& options) {
     // A peer that went away fails the write instead of ending the process with SIGPIPE.
     soap_->socket_flags = MSG_NOSIGNAL;
     framing_.Install(soap_);
+    deadline_.Install(soap_);
     ApplyOptions(options);
 }
 
@@ -78,10 +83,12 @@ void TAVWebServiceSoap::ApplyOptions(const ServiceOptions& options) {
     if (soap_ == nullptr) {
         return;
     }
-    soap_->connect_timeout = options.connect_timeout_seconds;
+    options_ = options;
+    soap_->connect_timeout = std::min(options.connect_timeout_seconds, options.call_timeout_seconds);
     soap_->send_timeout = options.io_timeout_seconds;
     soap_->recv_timeout = options.io_timeout_seconds;
     soap_->recv_maxlength = options.max_response_bytes;
+    soap_->maxoccurs = options.max_list_entries;
 }
 
 int TAVWebServiceSoap::Refusal(const void* request, const void* response) {
@@ -94,10 +101,30 @@ int TAVWebServiceSoap::Refusal(const void* request, const void* response) {
     if (!IsValidEndpoint(endpoint_)) {
         return soap_set_sender_error(soap_, "Endpoint refused", nullptr, SOAP_TCP_ERROR);
     }
+    deadline_.Start(std::chrono::seconds(options_.call_timeout_seconds));
     return SOAP_OK;
 }
 
 int TAVWebServiceSoap::Finish(int status) {
+    // A refusal below is told as a fault of this SOAP 1.1 call, also when no envelope was read yet.
+    const bool refused = (status != SOAP_OK && deadline_.Expired()) || status == SOAP_OCCURS;
+    if (refused && soap_->version == 0) {
+        soap_->version = 1;
+    }
+    if (status != SOAP_OK && deadline_.Expired()) {
+        const std::string reason = "The service call took longer than " +
+                                   std::to_string(options_.call_timeout_seconds) + " s; it was ended";
+        DebugLog("[TAVWebServiceSoap] %s", reason.c_str());
+        soap_force_closesock(soap_);
+        return soap_set_sender_error(soap_, soap_strdup(soap_, reason.c_str()), nullptr, SOAP_EOF);
+    }
+    if (status == SOAP_OCCURS) {
+        const std::string reason = "The answer holds more than " + std::to_string(options_.max_list_entries) +
+                                   " entries in one list; it was refused";
+        DebugLog("[TAVWebServiceSoap] %s", reason.c_str());
+        soap_force_closesock(soap_);
+        return soap_set_sender_error(soap_, soap_strdup(soap_, reason.c_str()), nullptr, SOAP_OCCURS);
+    }
     if (status == SOAP_FAULT) {
         // A Fault was received: its code decides the status.
         status = soap_->error = FaultStatus(*soap_faultcode(soap_));

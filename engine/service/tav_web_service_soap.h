@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/service/call_deadline.h"
 #include "engine/service/request_framing.h"
 #include "engine/service/service_endpoint.h"
 #include "soapH.h"
@@ -40,17 +41,21 @@ public:
     }
     const std::string& endpoint() const { return endpoint_; }
 
-    // Time-outs and the response size limit of the following calls.
+    // Time-outs and the answer limits of the following calls.
     void ApplyOptions(const ServiceOptions& options);
 
 private:
     void Initialise(const ServiceOptions& options);
-    // The status of a call that cannot be made (no context, refused endpoint, missing objects), or 0.
+    // The status of a call that cannot be made (no context, refused endpoint, missing objects), or 0 (and
+    // the call's deadline started).
     int Refusal(const void* request, const void* response);
-    // The status of a call made; a connection that could not be made is reported as a sender fault.
+    // The status of a call made; a connection that could not be made, a call past its deadline and an
+    // answer over the list limit are reported as sender faults.
     int Finish(int status);
 
     struct soap* soap_ = nullptr;
     std::string endpoint_;
     RequestFraming framing_;
+    CallDeadline deadline_;
+    ServiceOptions options_;
 };

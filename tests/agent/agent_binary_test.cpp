@@ -193,4 +193,17 @@ INSTANTIATE_TEST_SUITE_P(Client, AgentClientTest,
                                            ClientCase{"ClientLockHeld", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AgentProgramTest, ARunSweepsTheTemporariesKilledSavesLeft) {
+    EnableTestMode();
+    std::ofstream(product_ / "DownloadedCatalog.xml.tmp-k1lled00") << "half a document";
+    std::ofstream(product_ / "DownloadedCatalog.xml.tmp-k1lled00.keep") << "not a save's";
+    const fs::path log = root_.Base() / "agent.log";
+    platform::ChildProcess agent;
+    ASSERT_EQ(agent.Start(Agent(log, {"-u:http://127.0.0.1:9/x"}, {"PATCHWELL_AGENT_ROUND_MS=1"})), 0);
+    EXPECT_EQ(agent.Wait(), 0);
+    EXPECT_FALSE(fs::exists(product_ / "DownloadedCatalog.xml.tmp-k1lled00"));
+    EXPECT_TRUE(fs::exists(product_ / "DownloadedCatalog.xml.tmp-k1lled00.keep"));
+    EXPECT_NE(ReadWholeFile(log).find("[SweepSaveTemporaries] Removed "), std::string::npos);
+}
+
 }  // namespace

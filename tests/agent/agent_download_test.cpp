@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,51 @@ TEST_F(DownloadPassTest, ADroppedItemLeavesTheOthersFilesAlone) {
     EXPECT_EQ(ReadProductDword(kUpdateProgressValue, progress), 1);
     EXPECT_EQ(progress, 0u);
     EXPECT_EQ(tray_exits_, 1);
+}
+
+TEST_F(DownloadPassTest, ARunOfFailedItemsFromOneServerEndsThatServersDownloads) {
+    const std::deque<Attempt> failing = {Attempt::kFails, Attempt::kFails, Attempt::kFails};
+    const struct {
+        const char* name;
+        std::vector<bool> good;  // per item of 127.0.0.1, in list order
+        int fetched;             // items of 127.0.0.1 that were tried
+    } cases[] = {
+        {"every item fails", std::vector<bool>(9, false), kServerFailureRun},
+        {"a good item breaks the run", {false, false, false, false, true, false, false, false, false}, 9},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        items_.DeleteAll();
+        downloads_.clear();
+        for (size_t i = 0; i < test.good.size(); ++i) {
+            AddItem("a" + std::to_string(i), test.good[i] ? std::deque{Attempt::kGood} : failing);
+            if (i == 2) {
+                // Another server's item amid the run is neither counted nor given up.
+                AddItem("other", {Attempt::kGood}).downloadurl = "http://localhost:8080/packages/other.zip";
+            }
+        }
+        const platform::LogCapture capture = platform::LogSink::CaptureForTesting();
+        EXPECT_EQ(DownloadPass(context_).end, DownloadPassEnd::kDone);
+
+        int fetched = 0;
+        for (size_t i = 0; i < test.good.size(); ++i) {
+            fetched += downloads_["a" + std::to_string(i) + ".zip"] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(fetched, test.fetched);
+        EXPECT_EQ(downloads_["other.zip"], 1);
+        const bool given_up = test.fetched < static_cast<int>(test.good.size());
+        EXPECT_EQ(capture.Text().find("items in a row from 127.0.0.1:80 failed") != std::string::npos,
+                  given_up)
+            << capture.Text();
+        // The items not tried stay listed without a download.
+        int listed = 0;
+        for (const UpdateItem& item : items_) {
+            ++listed;
+            EXPECT_EQ(item.tried, 1);
+        }
+        const int good = static_cast<int>(std::count(test.good.begin(), test.good.end(), true));
+        EXPECT_EQ(listed, 1 + good + static_cast<int>(test.good.size()) - test.fetched);
+    }
 }
 
 TEST_F(DownloadPassTest, AUrlWithoutAPlainFileNameIsNeverFetched) {

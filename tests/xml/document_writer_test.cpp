@@ -131,6 +131,38 @@ TEST_F(DocumentWriterTest, ResavingKeepsTheFilesPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST_F(DocumentWriterTest, ModesDoNotDependOnTheUmask) {
+    const struct {
+        const char* name;
+        mode_t umask;
+        int existing;  // the target's mode before the save, -1: no target
+        mode_t saved;
+    } cases[] = {
+        {"new under 000", 0, -1, 0644},
+        {"new under 077", 077, -1, 0644},
+        {"world-writable target under 000", 0, 0666, 0644},
+        {"private target under 000", 0, 0600, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_.File("modes.xml");
+        std::filesystem::remove(path);
+        if (c.existing >= 0) {
+            qxxml_test::WriteBytes(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        QXDocument doc;
+        Add(doc, &doc, "M");
+        const mode_t previous = ::umask(c.umask);
+        const int saved = doc.save(path.c_str(), 1);
+        ::umask(previous);
+        ASSERT_EQ(saved, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.saved);
+    }
+}
+
 TEST_F(DocumentWriterTest, SaveFailuresReturnMinusOneAndWriteNothing) {
     QXDocument doc;
     SevenLines(doc);

@@ -11,6 +11,7 @@
 #include "engine/common/test_mode.h"
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -26,21 +27,12 @@ constexpr Column kColumns[] = {
     {"KIND", &UpdateItem::kind},
 };
 
-// Control characters of a catalog text shown as '?', so the table stays one line per item.
-std::string Cell(const std::string& text) {
-    std::string cell = text;
-    std::replace_if(
-        cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
-        '?');
-    return cell;
-}
-
 void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
     std::vector<size_t> widths;
     for (const Column& column : kColumns) {
         size_t width = std::string(column.title).size();
         for (const UpdateItem& item : items) {
-            width = std::max(width, Cell(item.*column.text).size());
+            width = std::max(width, platform::ShownText(item.*column.text).size());
         }
         widths.push_back(width);
     }
@@ -62,7 +54,7 @@ void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
     for (const UpdateItem& item : items) {
         std::vector<std::string> cells;
         for (const Column& column : kColumns) {
-            cells.push_back(Cell(item.*column.text));
+            cells.push_back(platform::ShownText(item.*column.text));
         }
         row(cells);
     }
@@ -104,7 +96,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
                                                   : "")
                       << "\n";
         } else if (!fault.empty()) {
-            std::cerr << "the update service at " << endpoint << " did not answer (" << fault << ")\n";
+            std::cerr << "the update service at " << endpoint << " did not answer ("
+                      << platform::ShownText(fault) << ")\n";
         } else if (machine.os_type == kOsTypeNotSupported) {
             std::cerr << "the operating system of this machine is not supported or cannot be read\n";
         } else {
@@ -113,8 +106,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
         return kExitFailed;
     }
     std::cout << "Service: " << endpoint << "\n";
-    std::cout << "Machine: " << Cell(machine.model) << " (" << Cell(machine.serial_number) << "), OS "
-              << machine.os_version << "\n";
+    std::cout << "Machine: " << platform::ShownText(machine.model) << " ("
+              << platform::ShownText(machine.serial_number) << "), OS " << machine.os_version << "\n";
     if (items.IsEmpty()) {
         std::cout << "No updates apply to this machine.\n";
         return kExitOk;

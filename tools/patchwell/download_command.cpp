@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "commands.h"
@@ -15,6 +17,8 @@
 #include "engine/common/product_paths.h"
 #include "engine/download/download_worker.h"
 #include "engine/download/package_name.h"
+#include "platform/file_modes.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -31,9 +35,9 @@ public:
 
     void Item(const std::string& name) {
         EndLine();
-        name_ = name;
+        name_ = platform::ShownText(name);
         if (!terminal_) {
-            std::cout << "Downloading " << name << "\n" << std::flush;
+            std::cout << "Downloading " << platform::ShownText(name) << "\n" << std::flush;
         }
     }
 
@@ -75,13 +79,13 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         return kExitFailed;
     }
     const std::set<std::string> named(arguments.begin(), arguments.end());
+    std::unordered_set<std::string> listed;
+    for (const UpdateItem& item : list) {
+        listed.insert(item.id);
+    }
     for (const std::string& id : named) {
-        bool found = false;
-        for (const UpdateItem& item : list) {
-            found = found || item.id == id;
-        }
-        if (!found) {
-            std::cerr << "patchwell: no item " << id << " in the last check\n";
+        if (listed.count(id) == 0) {
+            std::cerr << "patchwell: no item " << platform::ShownText(id) << " in the last check\n";
             return kExitUsage;
         }
     }
@@ -96,8 +100,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         std::cout << "Nothing to download.\n";
         return kExitOk;
     }
-    std::error_code error;
-    std::filesystem::create_directories(DownloadsFolder(), error);
+    platform::CreateFolders(DownloadsFolder());
 
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
@@ -128,24 +131,27 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     DownloadWorkerThread(context);
     bar.EndLine();
 
+    // The last downloaded item of each ID.
+    std::unordered_map<std::string, const UpdateItem*> downloaded;
+    for (const UpdateItem& item : list) {
+        if (item.downloaded == 1) {
+            downloaded[item.id] = &item;
+        }
+    }
     int missing = 0;
     std::string not_downloaded;
     for (const std::string& id : wanted) {
-        const UpdateItem* done = nullptr;
-        for (const UpdateItem& item : list) {
-            if (item.id == id && item.downloaded == 1) {
-                done = &item;
-            }
-        }
-        if (done != nullptr) {
-            std::cout << id << ": downloaded to " << done->archive_folder << "\n";
+        if (const auto done = downloaded.find(id); done != downloaded.end()) {
+            std::cout << platform::ShownText(id) << ": downloaded to "
+                      << platform::ShownText(done->second->archive_folder) << "\n";
             continue;
         }
         const auto reason = reasons.find(id);
-        const std::string why =
-            reason != reasons.end() && !reason->second.empty() ? " (" + reason->second + ")" : "";
-        std::cout << id << ": not downloaded" << why << "\n";
-        not_downloaded += (missing++ == 0 ? ": " : "; ") + id + why;
+        const std::string why = reason != reasons.end() && !reason->second.empty()
+                                    ? " (" + platform::ShownText(reason->second) + ")"
+                                    : "";
+        std::cout << platform::ShownText(id) << ": not downloaded" << why << "\n";
+        not_downloaded += (missing++ == 0 ? ": " : "; ") + platform::ShownText(id) + why;
     }
     const DownloadProgressState state = progress.State();
     if (interrupted.load()) {

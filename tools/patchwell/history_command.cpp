@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "engine/common/product_paths.h"
 #include "engine/install/install_report.h"
+#include "platform/shown_text.h"
 
 int RunHistoryCommand(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
@@ -27,7 +28,9 @@ int RunHistoryCommand(const std::vector<std::string>& arguments) {
     using Row = std::array<std::string, 5>;
     std::vector<Row> rows = {{"INSTALLED", "ID", "NAME", "VERSION", "KIND"}};
     for (const HistoryEntry& entry : entries) {
-        rows.push_back({entry.installdate, entry.id, entry.name, entry.version, entry.kind});
+        rows.push_back({platform::ShownText(entry.installdate), platform::ShownText(entry.id),
+                        platform::ShownText(entry.name), platform::ShownText(entry.version),
+                        platform::ShownText(entry.kind)});
     }
     std::array<size_t, 5> widths{};
     for (const Row& row : rows) {

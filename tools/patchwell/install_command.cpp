@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,18 +15,60 @@
 #include "engine/install/install_progress.h"
 #include "engine/install/install_report.h"
 #include "engine/install/install_session.h"
+#include "engine/install/serialized_command.h"
 #include "engine/inventory/machine_info.h"
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
 #include "engine/settings/product_settings.h"
 #include "platform/automation.h"
+#include "platform/shown_text.h"
 
 namespace {
 
+// A field of a queued command as text; the queue's placeholder for an empty field is no text.
+std::string FieldText(const std::u16string& field) {
+    const std::string text = WideToAnsi(field);
+    return text == kNullArgument ? std::string() : text;
+}
+
+// One queued command in words: what it does, with its program and the arguments it has.
 void PrintCommand(const QueuedCommandEvent& event) {
-    std::cout << "  " << event.item_id << ":";
-    for (const std::u16string& field : event.fields) {
-        std::cout << " " << (field.empty() ? std::string("-") : WideToAnsi(field));
+    std::array<std::string, std::tuple_size_v<SerializedFields>> field;
+    for (size_t i = 0; i < field.size(); ++i) {
+        field[i] = FieldText(event.fields[i]);
+    }
+    const std::string& keyword = field[0];
+    std::string what;
+    std::string title;
+    std::string button;
+    if (keyword == kGeneralExecutionKeyword) {
+        what = "run " + field[1] + (field[2].empty() ? "" : " " + field[2]);
+        title = field[3];
+        button = field[4];
+    } else if (keyword == kInstallDeviceKeyword) {
+        what = "install the driver " + field[2] + " for the device " + field[1];
+        title = field[3];
+        button = field[4];
+    } else if (keyword == kUninstallDeviceKeyword) {
+        what = "remove the device " + field[1] + " and its driver";
+        title = field[2];
+        button = field[3];
+    } else if (keyword == kUninstallProgramKeyword) {
+        what = "uninstall the program \"" + field[1] + "\"";
+        title = field[2];
+        button = field[3];
+    } else if (keyword == kResetKeyword) {
+        what = "restart the machine";
+    } else {
+        what = keyword;
+        for (size_t i = 1; i < field.size(); ++i) {
+            what += field[i].empty() ? "" : " " + field[i];
+        }
+    }
+    std::cout << "  " << platform::ShownText(event.item_id) << ": " << platform::ShownText(what);
+    if (!title.empty() && !button.empty()) {
+        std::cout << " (pressing \"" << platform::ShownText(button) << "\" in the window \""
+                  << platform::ShownText(title) << "\")";
     }
     std::cout << "\n" << std::flush;
 }
@@ -43,7 +86,8 @@ bool AnyLeftToQueue(const MXSortedPtrList& list) {
 std::string FailureList(const std::vector<std::pair<std::string, std::string>>& failed) {
     std::string text;
     for (const auto& [id, reason] : failed) {
-        text += (text.empty() ? "" : "; ") + id + (reason.empty() ? "" : " (" + reason + ")");
+        text += (text.empty() ? "" : "; ") + platform::ShownText(id) +
+                (reason.empty() ? "" : " (" + platform::ShownText(reason) + ")");
     }
     return text;
 }
@@ -60,7 +104,7 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
                    IsValidEndpoint(arguments[i + 1])) {
             endpoint = arguments[++i];
         } else {
-            std::cerr << "patchwell: install [--endpoint URL] [--restart]\n";
+            std::cerr << "patchwell: install [--endpoint URL] [--restart] (see install --help)\n";
             return kExitUsage;
         }
     }
@@ -89,7 +133,9 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     environment.web_service_client = &client;
     environment.machine = &machine;
     environment.progress = &progress;
-    environment.show_message = [](std::string_view text) { std::cerr << "patchwell: " << text << "\n"; };
+    environment.show_message = [](std::string_view text) {
+        std::cerr << "patchwell: " << platform::ShownText(text) << "\n";
+    };
     environment.on_command = PrintCommand;
     environment.desktop = platform::OpenDesktopAutomation();
     // In order, with why each was not installed.
@@ -104,16 +150,19 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (installed) {
             completed.push_back(item_id);
         } else {
-            std::cout << "Not installed: " << item_id << " (a program could not be started)\n";
+            std::cout << "Not installed: " << platform::ShownText(item_id)
+                      << " (a program could not be started)\n";
             failed.emplace_back(item_id, "a program could not be started");
         }
     };
     environment.on_not_queued = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not installed: " << item_id << " (" << reason << ")\n";
+        std::cout << "Not installed: " << platform::ShownText(item_id) << " (" << platform::ShownText(reason)
+                  << ")\n";
         failed.emplace_back(item_id, reason);
     };
     environment.on_not_recorded = [&failed](const std::string& item_id, const std::string& reason) {
-        std::cout << "Not recorded: " << item_id << " (" << reason << ")\n";
+        std::cout << "Not recorded: " << platform::ShownText(item_id) << " (" << platform::ShownText(reason)
+                  << ")\n";
         failed.emplace_back(item_id, reason);
     };
     InstallSession session(std::move(environment));
@@ -151,7 +200,8 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
     for (const std::string& id : completed) {
         const auto entry = std::find_if(history.rbegin(), history.rend(),
                                         [&](const HistoryEntry& recorded) { return recorded.id == id; });
-        std::cout << "Installed: " << id << (entry != history.rend() ? " (" + entry->name + ")" : "") << "\n";
+        std::cout << "Installed: " << platform::ShownText(id)
+                  << (entry != history.rend() ? " (" + platform::ShownText(entry->name) + ")" : "") << "\n";
     }
     const int left = session.CountQueuedValues();
     if (reboot) {
@@ -159,8 +209,20 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (resume) {
             WriteUpdateProgress();
         }
-        if (restart) {
-            RestartWindows();
+        if (!restart) {
+            std::cout << "Restart the machine when you are ready (or run install with --restart).\n";
+            return kExitOk;
+        }
+        switch (RestartMachine()) {
+            case platform::RestartAction::kRebootStarted:
+                std::cout << "Restarting the machine now.\n";
+                return kExitOk;
+            case platform::RestartAction::kRecorded:
+                std::cout << "Restart recorded, not performed: this machine is under a test root.\n";
+                return kExitOk;
+            case platform::RestartAction::kRebootFailed:
+                std::cerr << "patchwell: the system refused the restart; restart the machine yourself\n";
+                return kExitFailed;
         }
         return kExitOk;
     }

@@ -6,6 +6,7 @@
 #include "engine/selfupdate/self_update.h"
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -14,22 +15,13 @@ std::string Dotted(const FileVersion& version) {
            std::to_string(version.build) + "." + std::to_string(version.revision);
 }
 
-// Control characters of a service text shown as '?', so each value stays on its line.
-std::string Shown(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return text;
-}
-
 void PrintEntry(const SelfUpdateEntry& entry) {
-    std::cout << "update: " << Shown(entry.UPDATENAME) << " (" << Shown(entry.UPDATESECTION) << ")\n"
-              << "  versions " << Shown(entry.EQUAL_OR_GREATER_THAN) << " to "
-              << Shown(entry.EQUAL_OR_SMALLER_THAN) << "\n"
-              << "  package  " << Shown(entry.DOWNLOADURL) << "\n"
-              << "  command  " << Shown(entry.CMDLINE) << "\n";
+    std::cout << "update: " << platform::ShownText(entry.UPDATENAME) << " ("
+              << platform::ShownText(entry.UPDATESECTION) << ")\n"
+              << "  versions " << platform::ShownText(entry.EQUAL_OR_GREATER_THAN) << " to "
+              << platform::ShownText(entry.EQUAL_OR_SMALLER_THAN) << "\n"
+              << "  package  " << platform::ShownText(entry.DOWNLOADURL) << "\n"
+              << "  command  " << platform::ShownText(entry.CMDLINE) << "\n";
 }
 
 }  // namespace
@@ -64,7 +56,8 @@ int RunSelfUpdateCommand(const std::vector<std::string>& arguments) {
             std::cerr << "patchwell: the download of the client update failed\n";
             return kExitFailed;
         case SelfUpdateOutcome::kUnpackFailed:
-            std::cerr << "patchwell: " << run.package_file.string() << " did not unpack; it was deleted\n";
+            std::cerr << "patchwell: " << platform::ShownText(run.package_file.string())
+                      << " did not unpack; it was deleted\n";
             return kExitFailed;
         case SelfUpdateOutcome::kStartFailed:
             std::cerr << "patchwell: the setup of the client update was not started\n";
@@ -72,10 +65,11 @@ int RunSelfUpdateCommand(const std::vector<std::string>& arguments) {
         case SelfUpdateOutcome::kStarted:
             break;
     }
-    std::cout << "started: " << run.setup.program.string();
+    std::cout << "started: " << platform::ShownText(run.setup.program.string());
     for (const std::string& argument : run.setup.arguments) {
-        std::cout << " [" << Shown(argument) << "]";
+        std::cout << " [" << platform::ShownText(argument) << "]";
     }
-    std::cout << "\n  in " << run.setup.working_folder.string() << " (pid " << run.setup.pid << ")\n";
+    std::cout << "\n  in " << platform::ShownText(run.setup.working_folder.string()) << " (pid "
+              << run.setup.pid << ")\n";
     return kExitOk;
 }

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -16,8 +18,9 @@ constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 constexpr int kTabChunk = sizeof(kTabs) - 1;
 
-// Creates a new file beside target (same folder) with the permissions fopen "wb" would give it, or with
-// target's own when target exists. Returns the descriptor, or -1.
+// Creates a new file beside target (same folder) with mode 0644 whatever the umask, or with target's own
+// mode without write for group and others when target exists, and takes an exclusive flock on it: a sweep of
+// stale temporaries leaves a file alone while its save holds the lock. Returns the descriptor, or -1.
 int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
@@ -28,11 +31,25 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
         for (int i = 0; i < 8; ++i) {
             temporary += kAlphabet[pick(random)];
         }
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
+            struct stat created {};
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &created) != 0) {
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                return -1;
+            }
+            if (created.st_nlink == 0) {
+                // A sweep removed it before the lock was taken: take another name.
+                ::close(fd);
+                continue;
+            }
             struct stat existing {};
-            if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-                ::fchmod(fd, existing.st_mode & 07777);
+            const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+            if (::fchmod(fd, replaces ? existing.st_mode & 0755 : 0644) != 0) {
+                ::unlink(temporary.c_str());
+                ::close(fd);
+                return -1;
             }
             return fd;
         }
@@ -54,6 +71,84 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+int WriteBytes(std::FILE* stream, const char* bytes, size_t size) {
+    return size == 0 || ::fwrite_unlocked(bytes, 1, size, stream) == size ? 0 : -1;
+}
+
+// Formats the piece with vsnprintf and writes it whole.
+int FormatPiece(std::FILE* stream, const char* format, std::va_list arguments) {
+    char buffer[1024];
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    if (length < 0) {
+        va_end(again);
+        return -1;
+    }
+    const size_t size = static_cast<size_t>(length);
+    if (size < sizeof buffer) {
+        va_end(again);
+        return WriteBytes(stream, buffer, size);
+    }
+    // A long piece is written whole.
+    std::string piece(size, '\0');
+    std::vsnprintf(piece.data(), size + 1, format, again);
+    va_end(again);
+    return WriteBytes(stream, piece.data(), size);
+}
+
+// True when the format holds no conversion but %s and %.*s: those the writer uses, copied straight.
+bool IsCopyFormat(const char* format) {
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
+        if (at[1] == 's') {
+            ++at;
+        } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
+            at += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes what printf would make of a copy format, without formatting it.
+int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
+    static constexpr char kNull[] = "(null)";  // what printf writes for a null text
+    const char* literal = format;
+    for (const char* at = format;; ++at) {
+        if (*at != '%' && *at != '\0') {
+            continue;
+        }
+        if (WriteBytes(stream, literal, static_cast<size_t>(at - literal)) != 0) {
+            return -1;
+        }
+        if (*at == '\0') {
+            return 0;
+        }
+        int result = 0;
+        if (at[1] == 's') {
+            const char* text = va_arg(arguments, const char*);
+            result = text != nullptr ? WriteBytes(stream, text, std::strlen(text))
+                                     : WriteBytes(stream, kNull, sizeof kNull - 1);
+            at += 1;
+        } else {
+            const int precision = va_arg(arguments, int);
+            const char* text = va_arg(arguments, const char*);
+            const size_t limit = precision < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(precision);
+            if (text == nullptr) {
+                result = limit >= sizeof kNull - 1 ? WriteBytes(stream, kNull, sizeof kNull - 1) : 0;
+            } else {
+                result = WriteBytes(stream, text, ::strnlen(text, limit));
+            }
+            at += 3;
+        }
+        if (result != 0) {
+            return -1;
+        }
+        literal = at + 1;
+    }
+}
+
 }  // namespace
 
 int QXDocument::save(const char* path, int formatted) {
@@ -66,12 +161,18 @@ int QXDocument::save(const char* path, int formatted) {
     if (fd < 0) {
         return -1;
     }
-    std::FILE* stream = ::fdopen(fd, "wb");
+    // The stream writes through a second descriptor; `fd` keeps the lock until the rename is done.
+    const int stream_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
     if (stream == nullptr) {
-        ::close(fd);
+        if (stream_fd >= 0) {
+            ::close(stream_fd);
+        }
         ::unlink(temporary.c_str());
+        ::close(fd);
         return -1;
     }
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     formatted_ = formatted != 0 ? 1 : 0;
     bool written = saveXML(stream) == 0;
     written = std::fflush(stream) == 0 && written;
@@ -80,8 +181,10 @@ int QXDocument::save(const char* path, int formatted) {
     written = std::fclose(stream) == 0 && written;
     if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         return -1;
     }
+    ::close(fd);
     SyncFolderOf(target);
     return 0;
 }
@@ -176,25 +279,10 @@ int QXDocument::WriteIndent(std::FILE* stream, int count) {
 }
 
 int QXDocument::OUTPUT(std::FILE* stream, const char* format, ...) {
-    char buffer[1024];
     std::va_list arguments;
     va_start(arguments, format);
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    const int result =
+        IsCopyFormat(format) ? CopyPiece(stream, format, arguments) : FormatPiece(stream, format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    const size_t size = static_cast<size_t>(length);
-    if (size < sizeof buffer) {
-        va_end(again);
-        return std::fwrite(buffer, 1, size, stream) == size ? 0 : -1;
-    }
-    // A long piece is written whole.
-    std::string piece(size, '\0');
-    std::vsnprintf(piece.data(), size + 1, format, again);
-    va_end(again);
-    return std::fwrite(piece.data(), 1, size, stream) == size ? 0 : -1;
+    return result;
 }

@@ -1,12 +1,19 @@
 // `patchwell check` against patchwell-demo-service on loopback.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog_test_helpers.h"
@@ -30,7 +37,8 @@ const std::filesystem::path kPatchwell =
 const std::filesystem::path kService =
     std::filesystem::path(PATCHWELL_BINARY_DIR) / "tools/demo-service/patchwell-demo-service";
 
-std::vector<std::string> QuietEnvironment() {
+// The test's environment without a machine root, logging to `log` ("off", "stderr", ...).
+std::vector<std::string> QuietEnvironment(const std::string& log = "off") {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -38,7 +46,7 @@ std::vector<std::string> QuietEnvironment() {
             environment.push_back(text);
         }
     }
-    environment.push_back("PATCHWELL_LOG=off");
+    environment.push_back("PATCHWELL_LOG=" + log);
     return environment;
 }
 
@@ -53,6 +61,98 @@ std::string ReadAll(int fd) {
         }
         text.append(buffer, static_cast<size_t>(got));
     }
+}
+
+// Answers every request on 127.0.0.1 with the same bytes, one byte per `pause` when a pause is given.
+class ScriptedService {
+public:
+    explicit ScriptedService(std::string answer, std::chrono::milliseconds pause = {})
+        : answer_(std::move(answer)), pause_(pause) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(listener_, 4) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ScriptedService(const ScriptedService&) = delete;
+    ScriptedService& operator=(const ScriptedService&) = delete;
+    ~ScriptedService() {
+        stopping_ = true;
+        thread_.join();
+        close(listener_);
+    }
+
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void Serve() {
+        while (!stopping_) {
+            pollfd ready{listener_, POLLIN, 0};
+            if (poll(&ready, 1, 100) != 1) {
+                continue;
+            }
+            const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                continue;
+            }
+            if (ReadRequest(connection)) {
+                const size_t step = pause_.count() > 0 ? 1 : answer_.size();
+                for (size_t sent = 0; sent < answer_.size() && !stopping_; sent += step) {
+                    if (send(connection, answer_.data() + sent, step, MSG_NOSIGNAL) <= 0) {
+                        break;
+                    }
+                    std::this_thread::sleep_for(pause_);
+                }
+            }
+            close(connection);
+        }
+    }
+
+    // Reads the head and the body its Content-Length announces.
+    static bool ReadRequest(int connection) {
+        std::string request;
+        char buffer[4096];
+        size_t end = std::string::npos;
+        size_t wanted = 0;
+        for (;;) {
+            if (end == std::string::npos && (end = request.find("\r\n\r\n")) != std::string::npos) {
+                const size_t field = request.find("Content-Length: ");
+                wanted = end + 4 + (field < end ? std::stoul(request.substr(field + 16)) : 0);
+            }
+            if (end != std::string::npos && request.size() >= wanted) {
+                return true;
+            }
+            const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                return false;
+            }
+            request.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+    std::string answer_;
+    std::chrono::milliseconds pause_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+std::string SoapAnswer(const std::string& body, const std::string& status = "200 OK") {
+    const std::string envelope =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:ns1=\"http://TAV/TAVWebService/\"><soap:Body>" +
+        body + "</soap:Body></soap:Envelope>";
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(envelope.size()) +
+           "\r\nConnection: close\r\n\r\n" + envelope;
 }
 
 struct CommandRun {
@@ -96,12 +196,17 @@ protected:
         return line.starts_with(prefix) ? line.substr(prefix.size()) : "";
     }
 
-    CommandRun Check(const std::string& base_url) {
+    CommandRun Check(const std::string& base_url, const std::string& log = "off") {
+        return Patchwell(base_url, "check", log);
+    }
+
+    CommandRun Patchwell(const std::string& base_url, const std::string& command,
+                         const std::string& log = "off") {
         platform::SpawnOptions options;
         options.program = kPatchwell;
         options.arguments = {"--root", root_.Base().string(), "--endpoint",
-                             base_url + "/tavwebservice/tavwebservice.asmx", "check"};
-        options.environment = QuietEnvironment();
+                             base_url + "/tavwebservice/tavwebservice.asmx", command};
+        options.environment = QuietEnvironment(log);
         options.standard_output = platform::StreamSetup::kPipe;
         options.standard_error = platform::StreamSetup::kPipe;
         platform::ChildProcess child;
@@ -160,6 +265,93 @@ TEST_F(CheckCommandTest, StoppedServiceFailsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")), "old searched catalog");
     uint32_t stamp = 0;
     EXPECT_EQ(ReadProductDword(kLastInquiryValue, stamp), 0);
+}
+
+TEST_F(CheckCommandTest, FaultFromTheServiceReachesTheTerminalWithItsControlsShownEscaped) {
+    ScriptedService service(
+        SoapAnswer("<soap:Fault><faultcode>soap:Server</faultcode>"
+                   "<faultstring>wiped\x1b[2J\x1b]0;owned\x07 \xc2\x9b"
+                   "6n screen</faultstring></soap:Fault>",
+                   "500 Internal Server Error"));
+    // The failure line, and the engine's log records when they go to stderr too.
+    for (const char* log : {"off", "stderr"}) {
+        SCOPED_TRACE(log);
+        const CommandRun run = Check(service.BaseUrl(), log);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("wiped?[2J?]0;owned? ?6n screen"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(CheckCommandTest, AnswerOfMoreItemsThanTheLimitFailsTheCheckAndLeavesTheDocuments) {
+    std::string catalog = "<ContentCatalog xmlns=\"http://TAV/TAVWebService/\"><ContentList>";
+    for (int i = 0; i < 99000; ++i) {
+        catalog += "<Content><ID>I" + std::to_string(i) + "</ID></Content>";
+    }
+    WriteFile(data_ / "catalogs/default.xml", catalog + "</ContentList></ContentCatalog>");
+    WriteFile(ProductPath("ContentCatalog.xml"), "old content catalog");
+    const std::string base_url = StartService();
+    ASSERT_FALSE(base_url.empty());
+
+    const CommandRun run = Check(base_url);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than 50000 entries in one list"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml")), "old content catalog");
+    EXPECT_FALSE(std::filesystem::exists(ProductPath("SearchedCatalog.xml")));
+}
+
+TEST_F(CheckCommandTest, ARunSweepsTheTemporariesKilledSavesLeft) {
+    WriteFile(ProductPath("ContentCatalog.xml.tmp-k1lled00"), "half a catalog");
+    WriteFile(ProductPath("ContentCatalog.xml.tmp-k1lled00.keep"), "not a save's");
+    const CommandRun run = Check("http://127.0.0.1:1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(ProductPath("ContentCatalog.xml.tmp-k1lled00")));
+    EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml.tmp-k1lled00.keep")), "not a save's");
+}
+
+// Sets the process's umask for a test, and gives the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+    ~ScopedUmask() { umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(CheckCommandTest, WhatTheRoadCreatesHasItsModesWhateverTheUmask) {
+    const std::string base_url = StartService();
+    ASSERT_FALSE(base_url.empty());
+    const ScopedUmask open_umask(0);
+    const CommandRun check = Check(base_url);
+    ASSERT_EQ(check.status, 0) << check.err;
+    const CommandRun download = Patchwell(base_url, "download");
+    ASSERT_EQ(download.status, 0) << download.err;
+
+    for (const char* document : {"ContentCatalog.xml", "SearchedCatalog.xml", "DownloadedCatalog.xml"}) {
+        EXPECT_EQ(ModeOf(ProductPath(document)), 0644u) << document;
+    }
+    int files = 0;
+    for (const std::filesystem::path& top : {ProductFolder() / "Downloads", ProductFolder() / "Archives"}) {
+        EXPECT_EQ(ModeOf(top), 0755u) << top;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+            const mode_t mode = ModeOf(entry.path());
+            if (entry.is_directory()) {
+                EXPECT_EQ(mode, 0755u) << entry.path();
+            } else {
+                ++files;
+                EXPECT_TRUE(mode == 0644u || mode == 0755u) << entry.path() << " " << std::oct << mode;
+            }
+        }
+    }
+    EXPECT_GT(files, 3);
 }
 
 TEST_F(CheckCommandTest, RefusesAnEndpointThatIsNotPlainHttp) {

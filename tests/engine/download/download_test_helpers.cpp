@@ -200,6 +200,15 @@ void TestHttpServer::Answer(int connection) {
     if (faults.stallAt) {
         limit = std::min(limit, *faults.stallAt);
     }
+    if (faults.bytePause) {
+        for (std::size_t sent = 0; sent < limit && !stopping_.load(); ++sent) {
+            if (!SendAll(connection, payload.data() + sent, 1)) {
+                return;
+            }
+            std::this_thread::sleep_for(*faults.bytePause);
+        }
+        return;
+    }
     if (!SendAll(connection, payload.data(), limit)) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -21,10 +22,11 @@ struct ServerFaults {
     bool omitContentLength = false;
     std::optional<std::size_t> shortBodyAt;  // sends this many body bytes, then closes
     std::optional<std::size_t> stallAt;      // sends this many body bytes, then waits for ReleaseStall()
-    std::optional<std::uint64_t> contentRangeStart;  // claimed start of a 206
-    std::optional<std::uint64_t> contentRangeTotal;  // claimed full length of a 206
-    std::optional<std::uint64_t> announcedLength;    // claimed Content-Length of a 200
-    std::optional<std::string> redirectTo;           // answers 302 with this Location
+    std::optional<std::uint64_t> contentRangeStart;      // claimed start of a 206
+    std::optional<std::uint64_t> contentRangeTotal;      // claimed full length of a 206
+    std::optional<std::uint64_t> announcedLength;        // claimed Content-Length of a 200
+    std::optional<std::string> redirectTo;               // answers 302 with this Location
+    std::optional<std::chrono::milliseconds> bytePause;  // sends the body one byte at a time
 };
 
 struct RecordedRequest {

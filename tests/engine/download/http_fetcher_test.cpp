@@ -207,6 +207,20 @@ TEST_F(FetcherTest, StalledServerEndsByTheLowSpeedTimeout) {
     EXPECT_EQ(ReadWholeFile(target_), body.substr(0, 50000));
 }
 
+TEST_F(FetcherTest, TricklingServerEndsByTheLowSpeedFloor) {
+    // Five bytes a second never stall a read, and would bring the file in 40 s.
+    const std::string body = PatternBytes(200);
+    server_.SetFile("/PKG1.zip", body);
+    server_.SetFaults(With([](ServerFaults& f) { f.bytePause = std::chrono::milliseconds(200); }));
+    FetchOptions options = LoopbackFetchOptions();
+    options.lowSpeedTime = std::chrono::seconds(2);
+
+    const FetchResult result = FetchToFile(server_.Url("/PKG1.zip"), target_, options);
+
+    EXPECT_EQ(result.status, FetchStatus::kTransferFailed) << result.error;
+    EXPECT_LT(ReadWholeFile(target_).size(), body.size());
+}
+
 TEST_F(FetcherTest, StopPredicateEndsAStalledDownloadAndKeepsThePart) {
     const std::string body = PatternBytes(200000);
     server_.SetFile("/PKG1.zip", body);
@@ -259,6 +273,22 @@ TEST_F(FetcherTest, ProcessKilledMidDownloadResumesToAnIdenticalFile) {
     EXPECT_EQ(result.status, FetchStatus::kComplete) << result.error;
     EXPECT_EQ(RangeHeaders(), std::vector<std::string>{"Range:bytes=" + std::to_string(stall_at) + "-"});
     EXPECT_TRUE(ReadWholeFile(target_) == body);
+}
+
+TEST(UrlServerTest, NamesHostAndPortInLowerCase) {
+    const struct {
+        const char* url;
+        std::optional<std::string> server;
+    } cases[] = {
+        {"http://Updates.Example/p/a.zip", "updates.example:80"},
+        {"https://updates.example/a.zip", "updates.example:443"},
+        {"http://127.0.0.1:8080/a.zip", "127.0.0.1:8080"},
+        {"http://user@host.example:81/a.zip", "host.example:81"},
+        {"not a url", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UrlServer(c.url), c.server) << c.url;
+    }
 }
 
 }  // namespace

@@ -245,6 +245,44 @@ TEST(ResponseReadTest, CatalogAnswersFollowTheReadingRules) {
     }
 }
 
+// `count` items that hold nothing but an ID.
+std::string MinimalItems(size_t count) {
+    std::string contents;
+    contents.reserve(count * 40);
+    for (size_t i = 0; i < count; ++i) {
+        contents += "<ns1:Content><ns1:ID>I" + std::to_string(i) + "</ns1:ID></ns1:Content>";
+    }
+    return contents;
+}
+
+TEST(ResponseReadTest, AnswerWithMoreItemsThanTheListLimitIsRefused) {
+    const struct {
+        size_t items;
+        bool accepted;
+    } cases[] = {{kMaxAnswerListEntries, true}, {kMaxAnswerListEntries + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        LoopbackServer server;
+        server.Push({ContentListAnswer(MinimalItems(c.items))});
+        CWebServiceClient client(server.Url().c_str());
+        TAVWebServiceSoap& proxy = *client.proxy();
+        auto* request = soap_new__ns1__GetContentCatalog(proxy.context());
+        auto* response = soap_new__ns1__GetContentCatalogResponse(proxy.context());
+        const int status = proxy.GetContentCatalog(request, response);
+        if (c.accepted) {
+            ASSERT_EQ(status, SOAP_OK) << GetSoapFaultText(&client);
+            ASSERT_NE(Items(response), nullptr);
+            EXPECT_EQ(static_cast<size_t>(Items(response)->__sizeContent), c.items);
+        } else {
+            EXPECT_NE(status, SOAP_OK);
+            EXPECT_NE(GetSoapFaultText(&client).find("more than " + std::to_string(kMaxAnswerListEntries) +
+                                                     " entries in one list"),
+                      std::string::npos)
+                << GetSoapFaultText(&client);
+        }
+    }
+}
+
 TEST(ResponseReadTest, ClientUpdateEntriesKeepTheirUnderscores) {
     LoopbackServer server;
     server.Push({HttpResponse(

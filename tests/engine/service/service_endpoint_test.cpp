@@ -130,22 +130,23 @@ TEST(ServiceEndpointTest, SettingsComeFromTheProductKey) {
         int connect_timeout;
         int io_timeout;
         std::optional<uint32_t> port = std::nullopt;
+        int call_timeout = 300;
     } cases[] = {
         {"no product key", std::nullopt, std::string(kDefaultServiceHost), 30, 120},
         {"no values", std::vector<StoredValue>{}, std::string(kDefaultServiceHost), 30, 120},
         {"all values",
          std::vector<StoredValue>{Sz(kServiceHostValue, u"update.example"),
                                   Dword(kServiceConnectTimeoutValue, 5), Dword(kServiceIoTimeoutValue, 7),
-                                  Dword(kServicePortValue, 8080)},
-         "update.example", 5, 7, 8080u},
+                                  Dword(kServicePortValue, 8080), Dword(kServiceCallTimeoutValue, 9)},
+         "update.example", 5, 7, 8080u, 9},
         {"ports outside 1-65535 are ignored", std::vector<StoredValue>{Dword(kServicePortValue, 65536)},
          std::string(kDefaultServiceHost), 30, 120},
         {"port 0 is ignored", std::vector<StoredValue>{Dword(kServicePortValue, 0)},
          std::string(kDefaultServiceHost), 30, 120},
         {"refused host and out-of-range time-outs",
-         std::vector<StoredValue>{Sz(kServiceHostValue, u"evil.example/x?"),
-                                  Dword(kServiceConnectTimeoutValue, 0),
-                                  Dword(kServiceIoTimeoutValue, kMaxTimeoutSeconds + 1)},
+         std::vector<StoredValue>{
+             Sz(kServiceHostValue, u"evil.example/x?"), Dword(kServiceConnectTimeoutValue, 0),
+             Dword(kServiceIoTimeoutValue, kMaxTimeoutSeconds + 1), Dword(kServiceCallTimeoutValue, 0)},
          std::string(kDefaultServiceHost), 30, 120},
         {"host with a port is refused",
          std::vector<StoredValue>{Sz(kServiceHostValue, u"update.example:8080")},
@@ -165,6 +166,7 @@ TEST(ServiceEndpointTest, SettingsComeFromTheProductKey) {
         EXPECT_EQ(settings.options.connect_timeout_seconds, c.connect_timeout);
         EXPECT_EQ(settings.options.io_timeout_seconds, c.io_timeout);
         EXPECT_EQ(settings.port, c.port);
+        EXPECT_EQ(settings.options.call_timeout_seconds, c.call_timeout);
     }
 }
 

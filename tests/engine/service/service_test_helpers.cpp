@@ -161,6 +161,25 @@ void LoopbackServer::Serve() {
     }
 }
 
+bool LoopbackServer::WriteReply(int fd, const Reply& reply) {
+    if (reply.byte_pause.count() == 0) {
+        return WriteAll(fd, reply.bytes);
+    }
+    for (const char byte : reply.bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return false;
+            }
+        }
+        if (!WriteAll(fd, std::string(1, byte))) {
+            return false;
+        }
+        std::this_thread::sleep_for(reply.byte_pause);
+    }
+    return true;
+}
+
 void LoopbackServer::ServeConnection(int fd, int connection) {
     for (;;) {
         bool read_request = true;
@@ -190,7 +209,7 @@ void LoopbackServer::ServeConnection(int fd, int connection) {
             reply = std::move(replies_.front());
             replies_.pop_front();
         }
-        if (!WriteAll(fd, reply.bytes) || reply.close_after) {
+        if (!WriteReply(fd, reply) || reply.close_after) {
             return;
         }
     }

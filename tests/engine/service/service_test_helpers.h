@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -14,9 +15,10 @@ namespace service_test {
 
 // One scripted answer of the loopback server.
 struct Reply {
-    std::string bytes;         // written as they stand
-    bool close_after = false;  // close the connection after writing
-    bool read_request = true;  // false: answer without reading (or waiting for) a request
+    std::string bytes;                        // written as they stand
+    bool close_after = false;                 // close the connection after writing
+    bool read_request = true;                 // false: answer without reading (or waiting for) a request
+    std::chrono::milliseconds byte_pause{0};  // not 0: written one byte at a time with this pause
 };
 
 // A request as it came in, and on which connection (0, 1, ... in accept order).
@@ -44,6 +46,7 @@ public:
 private:
     void Serve();
     void ServeConnection(int fd, int connection);
+    bool WriteReply(int fd, const Reply& reply);
 
     int listener_ = -1;
     int port_ = 0;

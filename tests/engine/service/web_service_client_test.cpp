@@ -47,7 +47,7 @@ int Report(CWebServiceClient& client) {
     return GetInstallationResult(&client, "M", "S", "0", "5.1.3.0", "ITEM");
 }
 
-TEST(SoapFaultTextTest, IsOneLineInThePartsForm) {
+TEST(SoapFaultTextTest, IsOneLineWithCodeSubcodeReasonAndDetail) {
     const struct {
         const char* name;
         std::string answer;  // empty: nobody listens
@@ -184,6 +184,22 @@ TEST(ConnectionTest, ServiceThatStallsOrFloodsDoesNotHoldTheCall) {
         EXPECT_EQ(Report(client), 0);
         EXPECT_NE(GetSoapFaultText(&client), "");
     }
+}
+
+TEST(ConnectionTest, ServiceThatTricklesItsAnswerIsEndedByTheCallDeadline) {
+    // One byte each 50 ms keeps every read well inside the stall time-out; the whole answer would take
+    // about 20 s.
+    ServiceOptions options;
+    options.io_timeout_seconds = 5;
+    options.call_timeout_seconds = 1;
+    LoopbackServer server;
+    Reply trickle{ReportAnswer("0")};
+    trickle.byte_pause = std::chrono::milliseconds(50);
+    server.Push(trickle);
+    CWebServiceClient client(server.Url().c_str(), options);
+    EXPECT_EQ(Report(client), 0);
+    EXPECT_NE(GetSoapFaultText(&client).find("took longer than 1 s"), std::string::npos)
+        << GetSoapFaultText(&client);
 }
 
 // Connects as usual, then waits until the peer has closed its end, so the request goes into a connection
