@@ -21,7 +21,7 @@
 namespace {
 
 constexpr char kBanner[] = "--------------------------------------------------------------";
-constexpr char kNotifierProgram[] = "TAVNotifier.exe";
+constexpr char kNotifierProgram[] = "TAVNotifier";
 constexpr char kClientProgram[] = "TavClientApp";
 constexpr int kQueueRounds = 30;
 constexpr int kEulaNoticeNumber = 20;

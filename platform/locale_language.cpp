@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -102,14 +103,62 @@ std::uint16_t RegistryLanguageId(const MachineRoot& root) {
     return LanguageIdFromHexText(text);
 }
 
-std::uint16_t EnvironmentLanguageId() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* locale = secure_getenv(name);
+constexpr std::array<std::string_view, 3> kLocaleVariables{"LC_ALL", "LC_MESSAGES", "LANG"};
+
+std::optional<std::string> EnvironmentLocaleName() {
+    for (const std::string_view name : kLocaleVariables) {
+        const char* locale = secure_getenv(std::string(name).c_str());
         if (locale != nullptr && *locale != '\0') {
-            return LanguageIdFromLocale(locale);
+            return std::string(locale);
         }
     }
-    return 0;
+    return std::nullopt;
+}
+
+std::uint16_t EnvironmentLanguageId() {
+    const std::optional<std::string> locale = EnvironmentLocaleName();
+    return locale ? LanguageIdFromLocale(*locale) : 0;
+}
+
+// The value of a "NAME=value" line, without the quotes a shell file may put around it.
+std::string Unquoted(std::string_view value) {
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+        value.remove_suffix(1);
+    }
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> FileLocaleName(const std::filesystem::path& locale_file) {
+    std::ifstream input(locale_file);
+    std::array<std::string, kLocaleVariables.size()> values;
+    for (std::string line; std::getline(input, line);) {
+        std::string_view text(line);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        if (text.starts_with("export ")) {
+            text.remove_prefix(7);
+        }
+        const std::size_t equals = text.find('=');
+        if (text.starts_with('#') || equals == std::string_view::npos) {
+            continue;
+        }
+        for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) {
+            if (text.substr(0, equals) == kLocaleVariables[i]) {
+                values[i] = Unquoted(text.substr(equals + 1));
+            }
+        }
+    }
+    for (const std::string& value : values) {
+        if (!value.empty()) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -157,6 +206,19 @@ std::uint16_t LanguageIdFromHexText(std::string_view text) {
         id = static_cast<std::uint16_t>(id * 16 + digit);
     }
     return id;
+}
+
+std::optional<std::string> SystemLocaleName(const std::filesystem::path& locale_file) {
+    std::optional<std::string> name = EnvironmentLocaleName();
+    return name ? name : FileLocaleName(locale_file);
+}
+
+std::uint16_t SeedLanguageIdFromLocale(std::string_view locale) {
+    const std::string_view head = locale.substr(0, locale.find_first_of(".@"));
+    if (head == "C" || head == "POSIX") {
+        return kDefaultSubLanguage | 0x09;
+    }
+    return LanguageIdFromLocale(locale);
 }
 
 std::uint16_t OsLanguageId(const MachineRoot& root) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/machine_root.h"
@@ -13,6 +16,15 @@ std::uint16_t LanguageIdFromLocale(std::string_view locale);
 
 // The Windows language id of a hex text such as "0409" (InstallLanguage); 0 when it is not one.
 std::uint16_t LanguageIdFromHexText(std::string_view text);
+
+// The system's locale name for messages: LC_ALL, LC_MESSAGES or LANG (the first one set) of the
+// environment, else of `locale_file` ("NAME=value" lines, as /etc/default/locale holds them, which is what
+// a service started without a locale in its environment has). nullopt when neither sets one.
+std::optional<std::string> SystemLocaleName(const std::filesystem::path& locale_file);
+
+// The language id the machine's "InstallLanguage" is seeded with for a locale name: LanguageIdFromLocale,
+// and English (0x0409) for the C and POSIX locales, whose messages are English.
+std::uint16_t SeedLanguageIdFromLocale(std::string_view locale);
 
 // The operating system's user-interface language: InstallLanguage under
 // "SYSTEM\CurrentControlSet\Control\Nls\Language" in the machine's registry, else the locale of

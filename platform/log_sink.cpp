@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/shown_text.h"
 
@@ -28,6 +29,22 @@ void WriteAll(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+// Writes one record to a stream and ends it with a line break when it has none, so the next record
+// starts on its own line.
+void WriteRecordToStream(int fd, std::string_view record) {
+    if (record.empty()) {
+        return;
+    }
+    if (record.back() == '\n') {
+        WriteAll(fd, record);
+        return;
+    }
+    std::string line;
+    line.reserve(record.size() + 1);
+    line.append(record).push_back('\n');
+    WriteAll(fd, line);
 }
 
 }  // namespace
@@ -114,10 +131,10 @@ void LogSink::Write(std::string_view record) {
             return;
         case Target::kStderr:
             // Often a terminal: texts from outside cannot drive it.
-            WriteAll(STDERR_FILENO, ShownLines(record));
+            WriteRecordToStream(STDERR_FILENO, ShownLines(record));
             return;
         case Target::kFile:
-            WriteAll(state.file, record);
+            WriteRecordToStream(state.file, record);
             return;
         case Target::kSyslog: {
             std::string_view text = record;

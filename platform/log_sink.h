@@ -7,9 +7,10 @@ namespace platform {
 
 class LogCapture;
 
-// Where log records go. A record is written as it stands: no line end is added or removed (syslog
-// drops a trailing CR LF, since it frames records itself). On stderr, often a terminal, its control
-// characters other than tabs and line ends are shown as '?' (ShownLines).
+// Where log records go. On a stream (stderr, a file) every record ends with a line break: one that has
+// none gets a line feed, one that has its own (CR LF, LF) keeps it. Syslog frames records itself and
+// gets them without their trailing CR LF. A capture for tests keeps the bytes exactly as written. On stderr,
+// often a terminal, control characters other than tabs and line ends are shown as '?' (ShownLines).
 //
 // The target comes from PATCHWELL_LOG (read with secure_getenv at the first record):
 //   "stderr" (default, also for an unknown value), "syslog", "file:PATH" (appended), "off".

@@ -15,6 +15,7 @@ MachineRoot MachineRoot::Production() {
     root.run_ = "/run/norvane";
     root.windows_ = "/var/lib/norvane/windows";
     root.system32_ = root.windows_ / "system32";
+    root.system_locale_file_ = "/etc/default/locale";
     return root;
 }
 
@@ -27,6 +28,7 @@ MachineRoot MachineRoot::Under(const std::filesystem::path& base) {
     root.run_ = base / "run";
     root.windows_ = base / "Windows";
     root.system32_ = root.windows_ / "system32";
+    root.system_locale_file_ = base / "etc" / "default" / "locale";
     root.test_root_ = true;
     return root;
 }

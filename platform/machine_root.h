@@ -22,6 +22,9 @@ public:
     const std::filesystem::path& Run() const { return run_; }
     const std::filesystem::path& Windows() const { return windows_; }
     const std::filesystem::path& System32() const { return system32_; }
+    // The system's locale settings as a service starts without them in its environment
+    // (/etc/default/locale; etc/default/locale under a root).
+    const std::filesystem::path& SystemLocaleFile() const { return system_locale_file_; }
     // True for a machine under a test or development root; real restarts are never made there.
     bool IsTestRoot() const { return test_root_; }
 
@@ -35,6 +38,7 @@ private:
     std::filesystem::path run_;
     std::filesystem::path windows_;
     std::filesystem::path system32_;
+    std::filesystem::path system_locale_file_;
     bool test_root_ = false;
 };
 

@@ -1,28 +1,21 @@
 #include "platform/system_power.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
-#include <string>
+#include <mutex>
 #include <system_error>
+#include <utility>
+
+#include "platform/process_spawn.h"
 
 #include "platform/file_modes.h"
 
 namespace platform {
 
 namespace {
-
-#ifdef PATCHWELL_ENABLE_REBOOT
-constexpr bool kRebootBuilt = true;
-#else
-constexpr bool kRebootBuilt = false;
-#endif
 
 std::filesystem::path RequestLog(const MachineRoot& root) {
     return root.Run() / "restart-requests";
@@ -43,51 +36,56 @@ void RecordRequest(const MachineRoot& root) {
     ::close(fd);
 }
 
-void SpawnReboot() {
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        return;
+bool RunToTheEnd(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return false;
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    SpawnOptions options;
+    options.program = argv[0];
+    options.arguments.assign(argv.begin() + 1, argv.end());
+    options.environment = std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    ChildProcess child;
+    if (child.Start(options) != 0) {
+        return false;
+    }
+    const std::optional<int> status = child.Wait();
+    return status && *status == 0;
+}
 
-    char program[] = "/usr/bin/systemctl";
-    char name[] = "systemctl";
-    char verb[] = "reboot";
-    char* argv[] = {name, verb, nullptr};
-    char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-    char* envp[] = {path, nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, program, nullptr, &attributes, argv, envp) == 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    posix_spawnattr_destroy(&attributes);
+std::mutex& RunnerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guarded by RunnerMutex(); empty means RunToTheEnd.
+RebootRunner& Runner() {
+    static RebootRunner runner;
+    return runner;
 }
 
 }  // namespace
 
-bool SystemPower::RebootBuilt() {
-    return kRebootBuilt;
-}
-
-RestartAction SystemPower::ChooseRestartAction(const MachineRoot& root, bool reboot_built) {
-    return reboot_built && !root.IsTestRoot() ? RestartAction::kReboot : RestartAction::kRecord;
+std::vector<std::string> SystemPower::RebootCommand() {
+    std::string program = "/usr/bin/systemctl";
+    if (::access(program.c_str(), X_OK) != 0 && ::access("/bin/systemctl", X_OK) == 0) {
+        program = "/bin/systemctl";
+    }
+    return {program, "reboot"};
 }
 
 RestartAction SystemPower::RequestRestart(const MachineRoot& root) {
-    const RestartAction action = ChooseRestartAction(root, kRebootBuilt);
-    if (action == RestartAction::kReboot) {
-        SpawnReboot();
-    } else {
+    if (root.IsTestRoot()) {
         RecordRequest(root);
+        return RestartAction::kRecorded;
     }
-    return action;
+    RebootRunner runner;
+    {
+        std::lock_guard lock(RunnerMutex());
+        runner = Runner();
+    }
+    const std::vector<std::string> command = RebootCommand();
+    const bool started = runner ? runner(command) : RunToTheEnd(command);
+    return started ? RestartAction::kRebootStarted : RestartAction::kRebootFailed;
 }
 
 int SystemPower::RecordedRestartRequests(const MachineRoot& root) {
@@ -97,6 +95,16 @@ int SystemPower::RecordedRestartRequests(const MachineRoot& root) {
         ++count;
     }
     return count;
+}
+
+ScopedRebootRunner::ScopedRebootRunner(RebootRunner runner) {
+    std::lock_guard lock(RunnerMutex());
+    previous_ = std::exchange(Runner(), std::move(runner));
+}
+
+ScopedRebootRunner::~ScopedRebootRunner() {
+    std::lock_guard lock(RunnerMutex());
+    Runner() = std::move(previous_);
 }
 
 }  // namespace platform

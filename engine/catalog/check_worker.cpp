@@ -5,6 +5,7 @@
 #include "engine/catalog/searched_catalog_reader.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/os_language.h"
+#include "engine/inventory/device_drivers.h"
 #include "engine/inventory/machine_identity.h"
 #include "engine/inventory/os_version.h"
 #include "engine/settings/product_settings.h"
@@ -17,6 +18,8 @@ CheckProgress& ProcessCheckProgress() {
 int QueryContentCatalog(CatalogSearchContext& context, const TestMode* test_mode,
                         const CatalogQueryOptions& options) {
     const TestMode& mode = test_mode != nullptr ? *test_mode : ProcessTestMode();
+    // The device conditions look at the devices present now.
+    RefreshMachineDevices();
     MachineInfo& machine = *context.machine;
     if (machine.os_type == kOsTypeNotSupported) {
         machine.os_version.clear();

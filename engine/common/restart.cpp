@@ -2,12 +2,24 @@
 
 #include "engine/common/debug_log.h"
 #include "platform/machine_root.h"
-#include "platform/system_power.h"
 
-void RestartWindows() {
+platform::RestartAction RestartMachine() {
     const platform::RestartAction action =
         platform::SystemPower::RequestRestart(platform::CurrentMachineRoot());
-    if (action == platform::RestartAction::kRecord) {
-        DebugLog("[RestartWindows] Restart recorded, not performed.");
+    switch (action) {
+        case platform::RestartAction::kRecorded:
+            DebugLog("[RestartWindows] Restart recorded, not performed.");
+            break;
+        case platform::RestartAction::kRebootStarted:
+            DebugLog("[RestartWindows] Restart started.");
+            break;
+        case platform::RestartAction::kRebootFailed:
+            DebugLog("[RestartWindows] The system refused the restart.");
+            break;
     }
+    return action;
+}
+
+void RestartWindows() {
+    RestartMachine();
 }

@@ -1,12 +1,18 @@
 #include "engine/inventory/device_drivers.h"
 
+#include <sys/utsname.h>
+
 #include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "engine/common/debug_log.h"
 #include "engine/settings/registry.h"
 #include "platform/machine_root.h"
 #include "platform/registry_store.h"
+#include "platform/sysfs_devices.h"
 
 namespace {
 
@@ -16,6 +22,24 @@ namespace win32_error = platform::win32_error;
 constexpr std::size_t kDriverVersionLimit = 63;
 
 }  // namespace
+
+bool RefreshMachineDevices() {
+    const platform::MachineRoot& root = platform::CurrentMachineRoot();
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(root.RegistryDatabase(), missing)) {
+        return true;
+    }
+    utsname system{};
+    const std::string release = ::uname(&system) == 0 ? system.release : "";
+    const std::vector<platform::SysfsDevice> devices = platform::ScanSysfsDevices(root.Sys(), release);
+    long status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
+    if (!store || platform::SyncSysfsDevices(*store, devices) != win32_error::kSuccess) {
+        DebugLog("[Devices] The device database could not be refreshed from %s.", root.Sys().c_str());
+        return false;
+    }
+    return true;
+}
 
 std::filesystem::path DriverInfFolder() {
     return platform::CurrentMachineRoot().Windows() / "Inf";

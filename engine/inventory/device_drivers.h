@@ -12,6 +12,11 @@
 
 // The drivers of the machine's present devices, as its device database records them.
 
+// Brings the current machine's device database up to date with the PCI and USB devices in its sysfs
+// (devices that did not come from there, and drivers a driver install wrote, stay as they are). Nothing
+// happens on a machine without a registry store yet. False when the store could not be updated.
+bool RefreshMachineDevices();
+
 // The folder installed INF files are kept in.
 std::filesystem::path DriverInfFolder();
 

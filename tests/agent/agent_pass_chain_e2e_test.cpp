@@ -101,6 +101,11 @@ protected:
         ASSERT_EQ(RunToEnd(kPwreg, {"--root", base.string(), "import",
                                     std::string(PATCHWELL_SOURCE_DIR) + "/resources/machine-profile.reg"}),
                   0);
+        // The language a first run seeds from the system's locale; the agent starts without a locale.
+        ASSERT_EQ(RunToEnd(kPwreg, {"--root", base.string(), "set",
+                                    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language",
+                                    "InstallLanguage", "sz", "0409"}),
+                  0);
         CreateProductKey();
         ASSERT_EQ(WriteProductDword(kUserRegistrationValue, 1), 1);
         product_ = base / "Program Files" / "norvane" / "Norvane Patchwell";

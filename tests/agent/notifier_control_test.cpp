@@ -67,7 +67,7 @@ TEST_F(RunTrayApplicationTest, StartsTheProgramInItsFolderWithTheKeywordAsArgume
     };
     auto capture = platform::LogSink::CaptureForTesting();
     // The Windows name of the program finds the installed one without ".exe".
-    EXPECT_EQ(RunTrayApplication(kNotifyNewUpdate, (folder_ / "TAVNotifier.exe").string(), 10, starter), 1);
+    EXPECT_EQ(RunTrayApplication(kNotifyNewUpdate, (folder_ / "TAVNotifier").string(), 10, starter), 1);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->program, program);
     EXPECT_EQ(started->arguments, (std::vector<std::string>{"NEWUPDATE", "10"}));
@@ -160,7 +160,7 @@ TEST_F(UserSessionTest, StartsAsTheSessionUserWithACleanEnvironment) {
     WriteSession(LoginRecordFolder(), "c3", 65534, "x11");
     ::setenv("SECRET_OF_ROOT", "leak", 1);
 
-    EXPECT_EQ(RunTrayApplication(kNotifyReset, (folder_ / "TAVNotifier.exe").string(), 1), 1);
+    EXPECT_EQ(RunTrayApplication(kNotifyReset, (folder_ / "TAVNotifier").string(), 1), 1);
     ::unsetenv("SECRET_OF_ROOT");
     // The program runs on its own; wait for its report.
     for (int i = 0; i < 500 && !fs::exists(report); ++i) {

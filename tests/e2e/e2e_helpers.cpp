@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +95,16 @@ RunningProgram::RunningProgram(const std::vector<std::string>& argv, const fs::p
     const fs::path tmp = folder / "tmp";
     fs::create_directories(tmp);
 
+    // A variable the caller gives replaces the inherited one of its name ("NAME=" sets it empty).
+    const auto given = [&environment](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(environment.variables.begin(), environment.variables.end(),
+                           [name](const std::string& variable) { return variable.starts_with(name); });
+    };
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "TMPDIR=", 7) != 0 && std::strncmp(*entry, "PATCHWELL_", 10) != 0) {
+        if (std::strncmp(*entry, "TMPDIR=", 7) != 0 && std::strncmp(*entry, "PATCHWELL_", 10) != 0 &&
+            !given(*entry)) {
             variables.emplace_back(*entry);
         }
     }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,67 @@ TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAg
         "dword:00000003\n");
 }
 
+// The machine's language comes from the system's locale: the environment's, else the locale file a
+// service sees; a value an administrator set stays through a second first run.
+TEST_F(StagedInstallTest, FirstRunSeedsTheLanguageFromTheSystemLocale) {
+    const std::vector<std::string> no_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG="};
+    const struct {
+        std::vector<std::string> environment;
+        std::string locale_file;  // etc/default/locale under the root; empty: none
+        std::string language;
+    } cases[] = {
+        {{"LC_ALL=ko_KR.UTF-8", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "", "0x12 (KOREAN)"},
+        {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=de_DE.UTF-8"}, "", "0x11 (JAPANESE)"},
+        {no_locale, "# set by the installer\nLANG=\"zh_TW.UTF-8\"\n", "0x99 (T-CHINESE)"},
+        {no_locale, "LANG=fr_FR.UTF-8\nLC_MESSAGES=ko_KR.UTF-8\n", "0x12 (KOREAN)"},
+        {no_locale, "", "0x09 (ENGLISH)"},
+        {{"LC_ALL=C.UTF-8", "LC_MESSAGES=", "LANG="}, "LANG=ko_KR.UTF-8\n", "0x09 (ENGLISH)"},
+    };
+    // A debugger that reads a BIOS image, so that `patchwell machine` answers at once.
+    std::string image(0x10000, '\0');
+    image.replace(0x1234, 18, "DiaG-A-B-P06A-2008");
+    image.replace(0x2000, 18, "BCPSYS 01 DEVELQ7Z");
+    WriteText(work_.Path() / "bios-f000.bin", image);
+    const fs::path debugger = work_.Path() / "image-tavdebug";
+    WriteText(debugger,
+              "#!/bin/sh\nexec '" + Bin("tavdebug").string() + "' --image '" +
+                  (work_.Path() / "bios-f000.bin").string() + "' \"$@\"\n",
+              fs::perms(0755));
+    const std::string pwreg = Bin("pwreg").string();
+    const std::string language_key = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path root = work_.Path() / ("machine " + std::to_string(index++));
+        if (!c.locale_file.empty()) {
+            WriteText(root / "etc" / "default" / "locale", c.locale_file);
+        }
+        const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root",
+                                                   root.string(), "--tavdebug", debugger.string()};
+        RunResult result = RunProgram(firstrun, work_.Path(), {c.environment});
+        ASSERT_EQ(result.status, 0) << result.err;
+        // The seeded value wins over the locale the harness itself runs in.
+        const std::vector<std::string> machine = {Bin("patchwell").string(), "--root", root.string(),
+                                                  "machine"};
+        result = RunProgram(machine, work_.Path(), {{"LC_ALL=en_US.UTF-8"}});
+        EXPECT_NE(result.out.find("Language: " + c.language + "\n"), std::string::npos) << c.language << "\n"
+                                                                                        << result.out;
+    }
+
+    const fs::path root = work_.Path() / "administered";
+    const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root", root.string()};
+    ASSERT_EQ(RunProgram(firstrun, work_.Path(), {{"LC_ALL=ko_KR.UTF-8"}}).status, 0);
+    ASSERT_EQ(
+        RunProgram({pwreg, "--root", root.string(), "set", language_key, "InstallLanguage", "sz", "0407"},
+                   work_.Path())
+            .status,
+        0);
+    ASSERT_EQ(RunProgram(firstrun, work_.Path(), {{"LC_ALL=ko_KR.UTF-8"}}).status, 0);
+    EXPECT_EQ(
+        RunProgram({pwreg, "--root", root.string(), "get", language_key, "InstallLanguage"}, work_.Path())
+            .out,
+        "\"0407\"\n");
+}
+
 struct FirstRunFault {
     const char* label;
     std::vector<std::string> arguments;  // after --root
@@ -204,13 +267,37 @@ TEST_F(StagedInstallTest, TheDemoRoadRunsFromTheInstalledTree) {
         usleep(10000);
     }
     const std::string endpoint = base + "/tavwebservice/tavwebservice.asmx";
+    // The terminal holds the commands' own lines; -v adds the trace on stderr, one record per line.
+    const std::regex stamp(R"(\[\d\d:\d\d:\d\d\.\d\d\d\])");
     std::string all;
-    for (const char* step : {"check", "download", "install", "history"}) {
-        result = RunProgram(
-            {Bin("patchwell").string(), "--root", root.string(), "--endpoint", endpoint, step}, logs);
+    for (const std::string step : {"check", "download", "install", "history"}) {
+        const bool verbose = step == "download" || step == "install";
+        std::vector<std::string> argv = {Bin("patchwell").string(), "--root", root.string(), "--endpoint",
+                                         endpoint};
+        if (verbose) {
+            argv.push_back("-v");
+        }
+        argv.push_back(step);
+        result = RunProgram(argv, logs);
         EXPECT_EQ(result.status, 0) << step << "\n" << result.out << result.err;
+        EXPECT_FALSE(std::regex_search(result.out, stamp)) << step << ": the trace ran into the output\n"
+                                                           << result.out;
+        // A download that goes well leaves no trace; an installation always does.
+        if (!verbose || step == "install") {
+            EXPECT_EQ(verbose, !result.err.empty()) << step << "\n" << result.err;
+        }
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(line, found, stamp) && found.position(0) > 0)
+                << step << ": two records on one line: " << line;
+        }
         all += result.out;
     }
+    EXPECT_NE(all.find("  NP-DEMO-AUTO: run apply.sh --quiet\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("  NP-DEMO-RESTART: restart the machine\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("(null)"), std::string::npos) << all;
+    EXPECT_NE(all.find("Restart the machine when you are ready"), std::string::npos) << all;
     kill(service.Pid(), SIGTERM);
     service.Wait();
     const std::vector<std::string> history =

@@ -1,7 +1,9 @@
 #include "platform/log_sink.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,14 +55,34 @@ TEST_F(LogSinkTest, InnermostCaptureTakesRecordsAndOuterResumes) {
     EXPECT_EQ(outer.Text(), "13");
 }
 
-TEST_F(LogSinkTest, FileTargetAppendsRecordsAsTheyStand) {
+// Records without a line end run into the next one on a stream; each one ends with a break there.
+TEST_F(LogSinkTest, StreamTargetsEndEveryRecordWithALineBreak) {
     const auto path = dir_ / "patchwell.log";
     { std::ofstream(path, std::ios::binary) << "earlier\n"; }
+    const auto write_records = [] {
+        for (const char* record : {"one\r\n", "SETUP START", "", "two\n", "three"}) {
+            platform::LogSink::Write(record);
+        }
+    };
+    const std::string expected = "one\r\nSETUP START\ntwo\nthree\n";
+
     ASSERT_TRUE(platform::LogSink::Configure("file:" + path.string()));
-    platform::LogSink::Write("one\r\n");
-    platform::LogSink::Write("two");
+    write_records();
     platform::LogSink::Reset();
-    EXPECT_EQ(ReadFile(path), "earlier\none\r\ntwo");
+    EXPECT_EQ(ReadFile(path), "earlier\n" + expected);
+
+    const auto err_path = dir_ / "stderr.txt";
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    ::dup2(err, STDERR_FILENO);
+    ::close(err);
+    ASSERT_TRUE(platform::LogSink::Configure("stderr"));
+    write_records();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(ReadFile(err_path), expected);
 }
 
 TEST_F(LogSinkTest, OffWritesNothingAndCaptureStillWorks) {

@@ -94,7 +94,7 @@ TEST_F(PwregTest, ImportedProfileExportsAndReadsBack) {
     EXPECT_TRUE(exported.out.starts_with("Windows Registry Editor Version 5.00\n"));
     // Every key and value line of the profile comes back as a line of the export.
     const std::string profile_text = ReadFile(kProfile);
-    ASSERT_NE(profile_text.find("\"InstallLanguage\""), std::string::npos);
+    ASSERT_NE(profile_text.find("\"CSDVersion\""), std::string::npos);
     std::istringstream profile(profile_text);
     for (std::string line; std::getline(profile, line);) {
         if (!line.empty() && line.back() == '\r') {

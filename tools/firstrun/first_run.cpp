@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/locale_language.h"
 #include "platform/reg_text.h"
 #include "platform/registry_store.h"
+#include "platform/sysfs_devices.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -154,6 +159,28 @@ std::optional<platform::RegTextParse> ReadProfile(const fs::path& profile, std::
     return parsed;
 }
 
+constexpr char kLanguageKey[] = "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+
+// The machine's language value from the system's locale (a machine without one runs in the C locale);
+// none for a locale without a Windows language id, which leaves the value to the locale at run time.
+std::optional<platform::RegTextChange> LanguageChange(const platform::MachineRoot& machine) {
+    const std::string locale = platform::SystemLocaleName(machine.SystemLocaleFile()).value_or("C");
+    const std::uint16_t id = platform::SeedLanguageIdFromLocale(locale);
+    if (id == 0) {
+        return std::nullopt;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(id));
+    platform::RegTextChange change;
+    change.kind = platform::RegTextChange::Kind::kSetValue;
+    change.key = kLanguageKey;
+    change.name = "InstallLanguage";
+    change.type = platform::REG_SZ;
+    const std::string text(hex);
+    change.data = platform::EncodeRegistryString(std::u16string(text.begin(), text.end()));
+    return change;
+}
+
 bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextParse& parsed,
                   const fs::path& profile, std::string& error) {
     long status = win32_error::kSuccess;
@@ -168,7 +195,11 @@ bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextP
     product_key.kind = platform::RegTextChange::Kind::kCreateKey;
     product_key.key = kProductKey;
     changes.push_back(product_key);
-    for (const platform::RegTextChange& change : parsed.changes) {
+    std::vector<platform::RegTextChange> seeded = parsed.changes;
+    if (std::optional<platform::RegTextChange> language = LanguageChange(machine)) {
+        seeded.push_back(std::move(*language));
+    }
+    for (const platform::RegTextChange& change : seeded) {
         using Kind = platform::RegTextChange::Kind;
         if (change.kind == Kind::kCreateKey ||
             (change.kind == Kind::kSetValue && !ValueExists(*store, change))) {
@@ -187,6 +218,19 @@ bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextP
         return false;
     }
     return Secure(database.Get(), machine.RegistryDatabase(), 0600, error);
+}
+
+// The device database from the PCI and USB devices the kernel shows.
+bool SeedDevices(const platform::MachineRoot& machine, std::string& error) {
+    utsname system{};
+    const std::string release = ::uname(&system) == 0 ? system.release : "";
+    long status = win32_error::kSuccess;
+    const std::unique_ptr<RegistryStore> store = RegistryStore::Open(machine.RegistryDatabase(), status);
+    if (store) {
+        status = platform::SyncSysfsDevices(*store, platform::ScanSysfsDevices(machine.Sys(), release));
+    }
+    return status == win32_error::kSuccess ||
+           StoreFailed("the devices of " + machine.Sys().string() + " were not recorded", status, error);
 }
 
 std::optional<std::string> ReadCertificate(const fs::path& certificate, std::string& error) {
@@ -270,7 +314,7 @@ bool RunFirstRun(const platform::MachineRoot& machine, const FirstRunOptions& op
             return false;
         }
     }
-    if (!SeedRegistry(machine, *profile, options.profile, error)) {
+    if (!SeedRegistry(machine, *profile, options.profile, error) || !SeedDevices(machine, error)) {
         return false;
     }
     for (const auto& [name, text] : certificates) {

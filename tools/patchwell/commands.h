@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ inline constexpr int kExitUsage = 2;
 struct Command {
     std::string_view name;
     std::string_view summary;
+    // The arguments after the name, as `patchwell NAME --help` shows them, and what each one does.
+    std::string_view arguments;
+    std::string_view details;
     // Runs with the arguments after the name; returns the exit status.
     int (*run)(const std::vector<std::string>& arguments);
     // The command writes in the product folder: it runs only while no other product program does.
@@ -22,6 +26,9 @@ struct Command {
 
 // Every command, in the order --help lists them.
 std::span<const Command> Commands();
+
+// `patchwell NAME --help`: the command's arguments and what they do.
+void PrintCommandUsage(const Command& command, std::ostream& out);
 
 // `patchwell machine`: the machine's identity as the engine sees it.
 int RunMachineCommand(const std::vector<std::string>& arguments);

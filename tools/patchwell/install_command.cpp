@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/install/install_progress.h"
 #include "engine/install/install_report.h"
 #include "engine/install/install_session.h"
+#include "engine/install/serialized_command.h"
 #include "engine/inventory/machine_info.h"
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
@@ -23,10 +25,50 @@
 
 namespace {
 
+// A field of a queued command as text; the queue's placeholder for an empty field is no text.
+std::string FieldText(const std::u16string& field) {
+    const std::string text = WideToAnsi(field);
+    return text == kNullArgument ? std::string() : text;
+}
+
+// One queued command in words: what it does, with its program and the arguments it has.
 void PrintCommand(const QueuedCommandEvent& event) {
-    std::cout << "  " << platform::ShownText(event.item_id) << ":";
-    for (const std::u16string& field : event.fields) {
-        std::cout << " " << (field.empty() ? std::string("-") : platform::ShownText(WideToAnsi(field)));
+    std::array<std::string, std::tuple_size_v<SerializedFields>> field;
+    for (size_t i = 0; i < field.size(); ++i) {
+        field[i] = FieldText(event.fields[i]);
+    }
+    const std::string& keyword = field[0];
+    std::string what;
+    std::string title;
+    std::string button;
+    if (keyword == kGeneralExecutionKeyword) {
+        what = "run " + field[1] + (field[2].empty() ? "" : " " + field[2]);
+        title = field[3];
+        button = field[4];
+    } else if (keyword == kInstallDeviceKeyword) {
+        what = "install the driver " + field[2] + " for the device " + field[1];
+        title = field[3];
+        button = field[4];
+    } else if (keyword == kUninstallDeviceKeyword) {
+        what = "remove the device " + field[1] + " and its driver";
+        title = field[2];
+        button = field[3];
+    } else if (keyword == kUninstallProgramKeyword) {
+        what = "uninstall the program \"" + field[1] + "\"";
+        title = field[2];
+        button = field[3];
+    } else if (keyword == kResetKeyword) {
+        what = "restart the machine";
+    } else {
+        what = keyword;
+        for (size_t i = 1; i < field.size(); ++i) {
+            what += field[i].empty() ? "" : " " + field[i];
+        }
+    }
+    std::cout << "  " << platform::ShownText(event.item_id) << ": " << platform::ShownText(what);
+    if (!title.empty() && !button.empty()) {
+        std::cout << " (pressing \"" << platform::ShownText(button) << "\" in the window \""
+                  << platform::ShownText(title) << "\")";
     }
     std::cout << "\n" << std::flush;
 }
@@ -62,7 +104,7 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
                    IsValidEndpoint(arguments[i + 1])) {
             endpoint = arguments[++i];
         } else {
-            std::cerr << "patchwell: install [--endpoint URL] [--restart]\n";
+            std::cerr << "patchwell: install [--endpoint URL] [--restart] (see install --help)\n";
             return kExitUsage;
         }
     }
@@ -167,8 +209,20 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         if (resume) {
             WriteUpdateProgress();
         }
-        if (restart) {
-            RestartWindows();
+        if (!restart) {
+            std::cout << "Restart the machine when you are ready (or run install with --restart).\n";
+            return kExitOk;
+        }
+        switch (RestartMachine()) {
+            case platform::RestartAction::kRebootStarted:
+                std::cout << "Restarting the machine now.\n";
+                return kExitOk;
+            case platform::RestartAction::kRecorded:
+                std::cout << "Restart recorded, not performed: this machine is under a test root.\n";
+                return kExitOk;
+            case platform::RestartAction::kRebootFailed:
+                std::cerr << "patchwell: the system refused the restart; restart the machine yourself\n";
+                return kExitFailed;
         }
         return kExitOk;
     }

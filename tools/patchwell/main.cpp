@@ -1,6 +1,9 @@
 // patchwell: the engine harness. Runs the engine's steps from a terminal on this machine or on a machine
 // root.
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "engine/common/product_paths.h"
 #include "engine/common/save_temporaries.h"
 #include "engine/service/service_endpoint.h"
+#include "platform/log_sink.h"
 #include "platform/machine_root.h"
 #include "product_folder_guard.h"
 
@@ -20,12 +24,14 @@ PATCHWELL_EMBED_PROJECT_VERSION();
 namespace {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: patchwell [--root DIR] [--endpoint URL] COMMAND [ARGUMENTS...]\n"
+    out << "usage: patchwell [--root DIR] [--endpoint URL] [-v] COMMAND [ARGUMENTS...]\n"
            "\n"
            "  --root DIR      work on the machine under DIR (DIR/Program Files, DIR/registry.db, DIR/sys, "
            "...)\n"
            "  --endpoint URL  send the service calls to URL (http://HOST[:PORT][/PATH])\n"
-           "  --help          show this text\n"
+           "  -v, --verbose   show the engine's trace on stderr (else it goes to the system log;\n"
+           "                  PATCHWELL_LOG=stderr|syslog|file:PATH|off chooses another place)\n"
+           "  --help          show this text; COMMAND --help shows a command's arguments\n"
            "\n"
            "Commands:\n";
     for (const Command& command : Commands()) {
@@ -34,6 +40,18 @@ void PrintUsage(std::ostream& out) {
             << "\n";
     }
     out << "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
+}
+
+// The terminal is the command's: the engine's trace goes to the system log unless asked for.
+void ChooseTraceSink(bool verbose) {
+    if (verbose) {
+        platform::LogSink::Configure("stderr");
+        return;
+    }
+    const char* setting = secure_getenv("PATCHWELL_LOG");
+    if (setting == nullptr || *setting == '\0') {
+        platform::LogSink::Configure("syslog");
+    }
 }
 
 int Usage(std::string_view message) {
@@ -47,11 +65,17 @@ int Usage(std::string_view message) {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     size_t next = 0;
-    while (next < arguments.size() && arguments[next].starts_with("--")) {
+    bool verbose = false;
+    while (next < arguments.size() && arguments[next].starts_with("-")) {
         const std::string& option = arguments[next];
         if (option == "--help") {
             PrintUsage(std::cout);
             return kExitOk;
+        }
+        if (option == "-v" || option == "--verbose") {
+            verbose = true;
+            ++next;
+            continue;
         }
         if (option == "--endpoint") {
             if (next + 1 >= arguments.size() || !SetEndpointOverride(arguments[next + 1])) {
@@ -80,6 +104,13 @@ int main(int argc, char** argv) {
     const std::string& name = arguments[next];
     for (const Command& command : Commands()) {
         if (command.name == name) {
+            const std::vector<std::string> rest(arguments.begin() + static_cast<long>(next) + 1,
+                                                arguments.end());
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                PrintCommandUsage(command, std::cout);
+                return kExitOk;
+            }
+            ChooseTraceSink(verbose);
             ProductFolderGuard guard;
             std::string why;
             if (command.changes_product_folder && !guard.Take(why)) {
@@ -88,8 +119,7 @@ int main(int argc, char** argv) {
             }
             // Temporaries of saves a killed run left behind.
             SweepSaveTemporaries(ProductFolder());
-            return command.run(
-                std::vector<std::string>(arguments.begin() + static_cast<long>(next) + 1, arguments.end()));
+            return command.run(rest);
         }
     }
     return Usage("unknown command " + name);

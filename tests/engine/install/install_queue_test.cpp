@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "engine/common/product_paths.h"
+#include "engine/common/restart.h"
 #include "engine/install/install_report.h"
 #include "engine/install/serialized_command.h"
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
+#include "platform/machine_root.h"
+#include "platform/system_power.h"
 #include "tests/engine/install/queue_test_helpers.h"
 
 namespace {
@@ -163,6 +166,34 @@ TEST_F(InstallQueueTest, ResetAsLastCommandCompletesTheItem) {
     EXPECT_FALSE(std::filesystem::exists(ArchiveFolder("A")));
     uint32_t stamp = 0;
     EXPECT_EQ(ReadProductDword(kLastUpdateValue, stamp), 1);
+}
+
+// The restart a RESET asks for: the system's reboot on a production machine, only a record under a test
+// root. The injected runner stands in for the reboot command.
+TEST_F(InstallQueueTest, RestartAfterAResetRebootsOnlyAMachineOutsideATestRoot) {
+    AddItem("A", true, {Run("setup", "A"), Reset()});
+    AddProgram("A", "setup");
+    WriteDownloadedCatalog();
+    MakeSession()->InstallWorkerThread(nullptr);
+    ASSERT_EQ(progress_.RebootRequired(), 1);
+
+    std::vector<std::vector<std::string>> reboots;
+    platform::ScopedRebootRunner runner([&reboots](const std::vector<std::string>& argv) {
+        reboots.push_back(argv);
+        return true;
+    });
+    EXPECT_EQ(RestartMachine(), platform::RestartAction::kRecorded);
+    EXPECT_TRUE(reboots.empty());
+    EXPECT_EQ(platform::SystemPower::RecordedRestartRequests(platform::CurrentMachineRoot()), 1);
+
+    const platform::MachineRoot test_root = platform::CurrentMachineRoot();
+    platform::SetCurrentMachineRoot(platform::MachineRoot::Production());
+    const platform::RestartAction production = RestartMachine();
+    platform::SetCurrentMachineRoot(test_root);
+    EXPECT_EQ(production, platform::RestartAction::kRebootStarted);
+    ASSERT_EQ(reboots.size(), 1u);
+    EXPECT_EQ(reboots[0], platform::SystemPower::RebootCommand());
+    EXPECT_EQ(platform::SystemPower::RecordedRestartRequests(test_root), 1);
 }
 
 TEST_F(InstallQueueTest, ResetWithRestKeepsTheRestAndCompletesOnceAfterTheRestart) {

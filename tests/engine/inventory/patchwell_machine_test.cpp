@@ -13,6 +13,11 @@ TEST(PatchwellMachine, PrintsTheIdentityOfASeededRoot) {
         RunProgram(PWREG_PATH, {"--root", machine.Root().string(), "import",
                                 std::string(PATCHWELL_SOURCE_DIR) + "/resources/machine-profile.reg"});
     ASSERT_EQ(seeded.exit_code, 0) << seeded.err;
+    const ProgramResult language =
+        RunProgram(PWREG_PATH, {"--root", machine.Root().string(), "set",
+                                "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", "InstallLanguage",
+                                "sz", "0409"});
+    ASSERT_EQ(language.exit_code, 0) << language.err;
     machine.WriteDmi("product_name", "NV-4410 Pro");
     machine.WriteDmi("product_serial", "SN 0042");
     machine.WriteDebuggerScript(machine.WriteBiosImage(StandardBiosTexts()));
@@ -54,7 +59,7 @@ TEST(PatchwellMachine, UsageErrorsAndHelp) {
         {{}, 2},
         {{"frobnicate"}, 2},
         {{"--root"}, 2},
-        {{"--verbose", "machine"}, 2},
+        {{"--quiet", "machine"}, 2},
         {{"--root", "/nonexistent-root", "machine", "extra"}, 2},
     };
     for (const UsageCase& c : cases) {

@@ -37,7 +37,7 @@ struct RequestCase {
     const char* element;  // the request element as it must be written
 };
 
-TEST(RequestWireTest, EachOperationSendsThePartsFormByteForByte) {
+TEST(RequestWireTest, EachOperationSendsItsRequestElementByteForByte) {
     const RequestCase cases[] = {
         {"catalog with every value",
          [](TAVWebServiceSoap& proxy) {

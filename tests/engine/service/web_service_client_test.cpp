@@ -47,7 +47,7 @@ int Report(CWebServiceClient& client) {
     return GetInstallationResult(&client, "M", "S", "0", "5.1.3.0", "ITEM");
 }
 
-TEST(SoapFaultTextTest, IsOneLineInThePartsForm) {
+TEST(SoapFaultTextTest, IsOneLineWithCodeSubcodeReasonAndDetail) {
     const struct {
         const char* name;
         std::string answer;  // empty: nobody listens
