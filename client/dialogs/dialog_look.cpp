@@ -1,8 +1,10 @@
 #include "client/dialogs/dialog_look.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "client/pages/page_behaviour_colours.h"
 #include "ui/controls/font_static.h"
 #include "ui/controls/skin_button.h"
 #include "ui/text/message_contents.h"
@@ -23,6 +25,13 @@ void SetUpStatic(CFontStatic& label, const QString& face, int height, const QCol
     label.SetFontStyle(face, height, color, flags);
     label.setGeometry(place);
     label.setText(text);
+}
+
+QRect AtLeastLines(const QRect& place, int lines, const QString& face, int height) {
+    QFont font(face);
+    font.setPixelSize(height);
+    const int needed = lines * QFontMetrics(font).lineSpacing();
+    return place.height() >= needed ? place : QRect(place.topLeft(), QSize(place.width(), needed));
 }
 
 void SetUpButton(CxSkinButton& button, const ButtonSkin& skin, const QString& face, const QRect& place,
@@ -54,11 +63,7 @@ void SetUpTextBox(QPlainTextEdit& box, const QString& face, TextBoxBorder border
         box.setFrameShape(QFrame::Box);
         box.setLineWidth(1);
     }
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    box.setPalette(palette);
+    ApplyWhiteControlColours(&box);
     box.setGeometry(place);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -47,6 +47,11 @@ QString UiFace(const MessageContents& texts);
 // Styles, places and fills a static text.
 void SetUpStatic(CFontStatic& label, const QString& face, int height, const QColor& color, unsigned flags,
                  const QRect& place, const QString& text);
+// `place`, made at least `lines` text lines of `face` at `height` high. The tables size a label for lines
+// as high as the font height; the view's lines are somewhat higher, so a one-line label would cut its
+// descenders.
+QRect AtLeastLines(const QRect& place, int lines, const QString& face, int height);
+
 // Skins, places and captions a button (its caption in `face`).
 void SetUpButton(CxSkinButton& button, const ButtonSkin& skin, const QString& face, const QRect& place,
                  const QString& text);

@@ -1,5 +1,6 @@
 #include "client/dialogs/item_info_dialog.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "client/dialogs/dialog_look.h"
@@ -40,8 +41,19 @@ CItemInfoDlg::CItemInfoDlg(const MessageContents& texts, const ui::ListRows& row
         restart_note_.SetFontStyle(face, kBodyHeight, kBodyColor, 0);
         restart_note_.hide();
     }
+    details_box_.installEventFilter(this);
     connect(&ok_button_, &CxSkinButton::clicked, this, &SkinDialog::OnOK);
     PlaceWindow(QSize(500, 272), Stacking::kNormal);
+}
+
+bool CItemInfoDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &details_box_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            return true;
+        }
+    }
+    return SkinDialog::eventFilter(watched, event);
 }
 
 void CItemInfoDlg::PaintOver(QPainter& painter) {

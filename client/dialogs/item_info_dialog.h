@@ -25,11 +25,13 @@ public:
     const ItemDetails& details() const { return details_; }
     const CFontStatic& titleLabel() const { return title_label_; }
     const CFontStatic& restartNote() const { return restart_note_; }
-    const QPlainTextEdit& detailsBox() const { return details_box_; }
+    QPlainTextEdit& detailsBox() { return details_box_; }
     CxSkinButton& okButton() { return ok_button_; }
 
 protected:
     void PaintOver(QPainter& painter) override;
+    // The details box takes Return (and keypad Enter) itself, so they do not end the dialog from there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ItemDetails details_;

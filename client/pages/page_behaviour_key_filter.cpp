@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -67,11 +68,21 @@ bool PageKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (ClassifyPageKey(key->key())) {
         case KeyFilterAction::kSwallow:
             return true;
-        case KeyFilterAction::kStartHelpAndPass:
+        case KeyFilterAction::kStartHelpAndPass: {
+            if (redelivering_) {
+                return false;
+            }
+            // A key a child ignores goes on to its parents as the same event, and each delivery passes
+            // this filter: the help starts here once, and a copy of the key then goes its usual way.
             if (launcher_) {
                 launcher_();
             }
-            return false;
+            const std::unique_ptr<QEvent> copy(key->clone());
+            redelivering_ = true;
+            QCoreApplication::sendEvent(watched, copy.get());
+            redelivering_ = false;
+            return true;
+        }
         case KeyFilterAction::kPass:
             return false;
     }

@@ -50,6 +50,7 @@ private:
 
     QPointer<QWidget> window_;
     HelpLauncher launcher_;
+    bool redelivering_ = false;
 };
 
 // Installs the filter on `window`; an empty launcher means DefaultHelpLauncher().

@@ -91,4 +91,23 @@ void SavePicture(QWidget& widget, const QString& name) {
     EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
 }
 
+void DialogTest::SetUpMachine(const LanguageRun& run) {
+    OffscreenApp();
+    texts_.reset();
+    machine_.reset();
+    machine_ = std::make_unique<TestMachineRoot>();
+    CreateProductKey();
+    texts_ = std::make_unique<MessageContents>(kClientLanguageFiles.entries);
+    LoadShippedTexts(run, *texts_);
+}
+
+QString DialogTest::Text(const char16_t* key) const {
+    const std::u16string_view text = texts_->LookupUiText(key);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor PixelOf(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
 }  // namespace dialog_test

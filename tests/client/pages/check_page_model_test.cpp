@@ -7,7 +7,7 @@
 
 #include "engine/catalog/catalog_search.h"
 #include "engine/inventory/machine_info.h"
-#include "tests/client/pages/page_test_helpers.h"
+#include "tests/client/pages/page_model_helpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/install/install_report.h"
-#include "tests/client/pages/page_test_helpers.h"
+#include "tests/client/pages/page_model_helpers.h"
 
 namespace {
 

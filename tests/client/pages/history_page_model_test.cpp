@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/install/install_report.h"
-#include "tests/client/pages/page_test_helpers.h"
+#include "tests/client/pages/page_model_helpers.h"
 
 namespace {
 

@@ -1,78 +1,45 @@
 #pragma once
-// What the page tests share: a temporary machine with the product key, documents written into its
-// product folder, and an update list, dialogs and main window that record what the pages ask of them.
+// Shared pieces of the page tests: a text table whose texts are their keys in brackets, the product key
+// of a temporary machine, and catalog records.
 
+#include <qxxml/QXDom.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "client/pages/update_page_services.h"
-#include "tests/engine/common/test_machine_root.h"
+#include "ui/text/message_contents.h"
 
 namespace page_test {
 
-// A temporary machine whose product key exists.
-class PageMachine {
+// Every key the pages look up, each with the text "[KEY]".
+const MessageContents& BracketTexts();
+// "[KEY]" as the table gives it.
+std::u16string Bracket(std::u16string_view key);
+
+// Creates the product key of the current machine root and sets each DWORD value.
+void SeedProductKey(const std::vector<std::pair<const char*, uint32_t>>& values);
+
+// A document of ITEM records, each made of its fields in order (name, text; a null text makes an
+// element without content).
+class Records {
 public:
-    PageMachine();
-    // Writes `text` as the product folder's document `name`.
-    void WriteDocument(const char* name, const std::string& text) const;
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    explicit Records(const std::vector<Fields>& items);
+
+    std::vector<QXElement*>& Items() { return items_; }
+    QXDocument& Document() { return document_; }
 
 private:
-    TestMachineRoot root_;
+    QXDocument document_;
+    std::vector<QXElement*> items_;
 };
 
-// An update list that keeps the ID and NAME of each record and lets a test tick rows.
-class RecordedRows : public client::UpdateRows {
-public:
-    struct Row {
-        std::u16string id;
-        std::u16string name;
-        int kind = 0;
-        bool ticked = false;
-    };
-
-    void BeginFill() override;
-    void AddRecord(const QXElement& record) override;
-    void EndFill() override;
-    int RowCount() const override { return static_cast<int>(rows.size()); }
-    std::u16string RowId(int row) const override { return rows.at(row).id; }
-    bool RowTicked(int row) const override { return rows.at(row).ticked; }
-
-    // Ticks the row whose ID is `id`.
-    void Tick(const std::u16string& id);
-    // The rows sorted by name, as a click on the name label leaves them.
-    void SortByName();
-
-    std::vector<Row> rows;
-    int fills = 0;
-};
-
-// Dialogs that end as the test says and note what they were opened with.
-class ScriptedDialogs : public client::ProgressDialogs {
-public:
-    client::DownloadDialogEnd RunDownload(int total_count) override;
-    client::InstallDialogEnd RunInstall() override;
-
-    client::DownloadDialogEnd download{1, 0, 0};
-    client::InstallDialogEnd install{1, 0, 0};
-    std::vector<int> download_counts;
-    int installs = 0;
-    // Runs inside RunInstall, to look at the engine's list while the dialog would run.
-    std::function<void()> while_installing;
-};
-
-class RecordedHost : public client::PageHost {
-public:
-    void SetRestartPending(int resume) override {
-        restart_pending = 1;
-        resume_after_restart = resume;
-    }
-    void AfterInstallation() override { after_installation.push_back(restart_pending); }
-
-    int restart_pending = 0;
-    int resume_after_restart = 0;
-    // The restart-pending flag at each after-installation call.
-    std::vector<int> after_installation;
-};
+// The fields of an ordinary record.
+Records::Fields Item(const char* id, const char* name, const char* kind, const char* independent = "0",
+                     const char* date = "2008-11-03 10:20:30");
 
 }  // namespace page_test

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/settings/product_settings.h"
-#include "tests/client/pages/page_test_helpers.h"
+#include "tests/client/pages/page_model_helpers.h"
 
 namespace {
 
