@@ -16,7 +16,8 @@ CFontStatic* MakePageText(QWidget* parent, int id, const QRect& place, const QSt
     // A box lower than one line of the installed face would cut the descenders off.
     FontStaticStyle style;
     style.SetFontStyle(face, height, colour, flags);
-    const int line = QFontMetrics(style.resolveFont(FontFaceInstalled, QApplication::font()).font).height();
+    const int line =
+        QFontMetrics(style.resolveFont(FontFaceInstalled, QApplication::font()).font).lineSpacing();
     label->setGeometry(place.x(), place.y(), place.width(), std::max(place.height(), line));
     label->SetFontStyle(face, height, colour, flags);
     label->setText(text);
