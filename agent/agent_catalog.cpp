@@ -157,6 +157,8 @@ void ArrangeItem(AgentServiceClient& client, MXSortedPtrList& items) {
         const UpdateItem* independent = nullptr;
     };
     KindHead heads[3];
+    // The items of each kind list, inserted in one batch each.
+    std::vector<std::unique_ptr<UpdateItem>> arriving[3];
     for (const UpdateItem& item : items) {
         auto copy = std::make_unique<UpdateItem>(item);
         if (!IsAutomaticItem(item)) {
@@ -176,11 +178,12 @@ void ArrangeItem(AgentServiceClient& client, MXSortedPtrList& items) {
                 head.independent = copy.get();
             }
         }
-        list->Insert(std::move(copy));
+        arriving[kind / 10].push_back(std::move(copy));
     }
     items.DeleteAll();
     for (int index = 0; index < 3; ++index) {
         MXSortedPtrList* list = KindList(client, index * 10 + 5);
+        list->InsertAll(std::move(arriving[index]));
         if (heads[index].independent != nullptr) {
             list->MoveToHead(heads[index].independent);
         }
@@ -201,12 +204,14 @@ int MakeDownloadXmlList(AgentServiceClient& client, MXSortedPtrList& items) {
         DebugLog("[MakeDownloadXmlList] file not found : %s", DownloadedCatalogPath().c_str());
         return 0;
     }
+    std::vector<std::unique_ptr<UpdateItem>> automatic;
     while (UpdateItem* item = loaded.Head()) {
         std::unique_ptr<UpdateItem> taken = loaded.Remove(item);
         if (IsAutomaticItem(*taken)) {
-            items.Insert(std::move(taken));
+            automatic.push_back(std::move(taken));
         }
     }
+    items.InsertAll(std::move(automatic));
     ArrangeItem(client, items);
     if (count > 0) {
         LogSearchedItems(items);

@@ -1,6 +1,7 @@
 # The installed layout (any prefix, DESTDIR-staged trees too):
 #   <prefix>/bin/                        the programs
 #   <prefix>/lib/libQXXML.so*            the XML document library
+#   <prefix>/lib/libpatchwell-automation-atspi.so   the automation backend, loaded when a button is pressed
 #   <prefix>/share/norvane-patchwell/    the machine profile
 #   <prefix>/share/norvane-patchwell/Resource/   the language files and help pages, which
 #                                        patchwell-firstrun copies into the product folder

@@ -37,7 +37,13 @@ public:
 };
 
 // The accessibility desktop of the user's session when this build has a backend for it and the session
-// offers one; otherwise a NullAutomation.
+// offers one; otherwise a desktop without windows. The backend is a module of its own (it brings the
+// desktop libraries), loaded at the first look for windows, so a program that never presses a button
+// never loads it.
 std::unique_ptr<Automation> OpenDesktopAutomation();
+
+// The backend module's file name and its entry point.
+inline constexpr char kAutomationBackendModule[] = "libpatchwell-automation-atspi.so";
+inline constexpr char kAutomationBackendEntry[] = "PatchwellOpenAutomationBackend";
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/automation_atspi.h"
 
-#ifdef PATCHWELL_HAVE_ATSPI
-
 #include <atspi/atspi.h>
 #include <stdlib.h>
 
@@ -182,4 +180,6 @@ std::unique_ptr<Automation> OpenAtspiDesktop() {
 
 }  // namespace platform
 
-#endif  // PATCHWELL_HAVE_ATSPI
+extern "C" __attribute__((visibility("default"))) platform::Automation* PatchwellOpenAutomationBackend() {
+    return platform::OpenAtspiDesktop().release();
+}

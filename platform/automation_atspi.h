@@ -12,3 +12,7 @@ namespace platform {
 std::unique_ptr<Automation> OpenAtspiDesktop();
 
 }  // namespace platform
+
+// The entry of the backend module (kAutomationBackendEntry): OpenAtspiDesktop for a caller that loaded
+// the module at run time; the caller owns the result, null for none.
+extern "C" platform::Automation* PatchwellOpenAutomationBackend();

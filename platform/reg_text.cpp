@@ -381,9 +381,8 @@ std::string HexPrefix(uint32_t type) {
 }
 
 std::string HexByte(uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof(text), "%02x", byte);
-    return text;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 
 std::string ValueLine(const RegistryValue& value) {
@@ -415,35 +414,20 @@ public:
 
     long Key(RegistryStore::KeyId key, const std::string& display, std::string& text) {
         text += "[" + display + "]\n";
-        for (uint32_t index = 0;; ++index) {
-            RegistryValue value;
-            const long status = store_.EnumValue(key, index, value);
-            if (status == win32_error::kNoMoreItems) {
-                break;
-            }
-            if (status != win32_error::kSuccess) {
-                return status;
-            }
+        long status = store_.ForEachValue(key, [&text](const RegistryValue& value) {
             text += ValueLine(value);
+            return win32_error::kSuccess;
+        });
+        if (status != win32_error::kSuccess) {
+            return status;
         }
         text += "\n";
-        for (uint32_t index = 0;; ++index) {
-            std::string name;
-            long status = store_.EnumSubKey(key, index, name);
-            if (status == win32_error::kNoMoreItems) {
-                return win32_error::kSuccess;
-            }
-            RegistryStore::KeyId child = 0;
-            if (status == win32_error::kSuccess) {
-                status = store_.OpenKey(key, name, child);
-            }
-            if (status == win32_error::kSuccess) {
-                status = Key(child, display + "\\" + name, text);
-            }
-            if (status != win32_error::kSuccess) {
-                return status;
-            }
+        std::vector<RegistryStore::SubKey> sub_keys;
+        status = store_.ListSubKeys(key, sub_keys);
+        for (size_t i = 0; status == win32_error::kSuccess && i < sub_keys.size(); ++i) {
+            status = Key(sub_keys[i].id, display + "\\" + sub_keys[i].name, text);
         }
+        return status;
     }
 
 private:
@@ -563,18 +547,32 @@ RegTextParse ParseRegText(std::string_view text) {
 long ApplyRegText(RegistryStore& store, const std::vector<RegTextChange>& changes, int& failed_line) {
     failed_line = 0;
     return store.Transact(RegistryStore::TransactionKind::kWrite, [&]() -> long {
+        // The key the last change made or opened: the values of one key follow each other.
+        const std::string* made_path = nullptr;
+        RegistryStore::KeyId made_key = 0;
+        const auto make_key = [&](const std::string& path, RegistryStore::KeyId& key) {
+            if (made_path != nullptr && *made_path == path) {
+                key = made_key;
+                return win32_error::kSuccess;
+            }
+            const long status = store.CreateKey(RegistryStore::kLocalMachine, path, key);
+            made_path = status == win32_error::kSuccess ? &path : nullptr;
+            made_key = key;
+            return status;
+        };
         for (const RegTextChange& change : changes) {
             RegistryStore::KeyId key = 0;
             long status = win32_error::kSuccess;
             switch (change.kind) {
                 case RegTextChange::Kind::kCreateKey:
-                    status = store.CreateKey(RegistryStore::kLocalMachine, change.key, key);
+                    status = make_key(change.key, key);
                     break;
                 case RegTextChange::Kind::kDeleteKey:
+                    made_path = nullptr;
                     status = store.DeleteTree(RegistryStore::kLocalMachine, change.key);
                     break;
                 case RegTextChange::Kind::kSetValue:
-                    status = store.CreateKey(RegistryStore::kLocalMachine, change.key, key);
+                    status = make_key(change.key, key);
                     if (status == win32_error::kSuccess) {
                         status = store.SetValue(key, change.name, change.type, change.data);
                     }

@@ -1,11 +1,15 @@
 #include "platform/registry_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/file_modes.h"
 
@@ -41,13 +45,126 @@ PRAGMA user_version = 1;
     "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION ALL " \
     "SELECT reg_keys.id FROM reg_keys JOIN subtree ON reg_keys.parent = subtree.id) "
 
-// One prepared statement, finalised on scope exit.
+}  // namespace
+
+struct RegistryStore::Connection {
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        bool in_use = false;
+    };
+
+    sqlite3* db = nullptr;
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    pid_t owner = 0;
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> statements;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        for (auto& [sql, cached] : statements) {
+            sqlite3_finalize(cached.stmt);
+        }
+        sqlite3_close_v2(db);
+    }
+};
+
+namespace {
+
+// The connections whose store objects have gone, waiting for the next Open of their file.
+class IdleConnections {
+public:
+    using Connection = RegistryStore::Connection;
+
+    static IdleConnections& Get() {
+        static IdleConnections* pool = [] {
+            auto* made = new IdleConnections();
+            // A connection may not be used on both sides of a fork: the waiting ones are closed first.
+            pthread_atfork([] { Get().LockAndCloseAll(); }, [] { Get().mutex_.unlock(); },
+                           [] { Get().mutex_.unlock(); });
+            return made;
+        }();
+        return *pool;
+    }
+
+    // A waiting connection to the file `path` names when that is still the file it was opened on.
+    std::unique_ptr<Connection> Take(const std::string& path, const struct stat& file) {
+        std::lock_guard lock(mutex_);
+        std::unique_ptr<Connection> found;
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if ((*it)->path != path) {
+                ++it;
+                continue;
+            }
+            if (found == nullptr && (*it)->device == file.st_dev && (*it)->inode == file.st_ino &&
+                (*it)->owner == ::getpid()) {
+                found = std::move(*it);
+            }
+            it = idle_.erase(it);  // a connection to a file no longer at its path is closed
+        }
+        return found;
+    }
+
+    void Give(std::unique_ptr<Connection> connection) {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() >= kMaxIdle) {
+            idle_.erase(idle_.begin());
+        }
+        idle_.push_back(std::move(connection));
+    }
+
+    void CloseAll() {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 4;
+
+    void LockAndCloseAll() {
+        mutex_.lock();
+        idle_.clear();
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+// A statement of the connection's cache, reset on scope exit. SQL text already in use further up the
+// stack gets a statement of its own, finalised on scope exit.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
-        prepare_result_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    Statement(RegistryStore::Connection& connection, const char* sql) {
+        auto found = connection.statements.find(std::string_view(sql));
+        if (found != connection.statements.end() && !found->second.in_use) {
+            cached_ = &found->second;
+        } else {
+            prepare_result_ = sqlite3_prepare_v2(connection.db, sql, -1, &stmt_, nullptr);
+            if (prepare_result_ == SQLITE_OK && found == connection.statements.end()) {
+                cached_ = &connection.statements.emplace(sql, RegistryStore::Connection::Cached{stmt_})
+                               .first->second;
+            }
+        }
+        if (cached_ != nullptr) {
+            cached_->in_use = true;
+            stmt_ = cached_->stmt;
+        }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (cached_ == nullptr) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        cached_->in_use = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -70,6 +187,11 @@ public:
                                : std::string(reinterpret_cast<const char*>(text),
                                              static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
     }
+    void AssignBlob(int column, std::vector<uint8_t>& out) {
+        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+        out.assign(bytes, bytes == nullptr ? bytes : bytes + size);
+    }
     std::vector<uint8_t> Blob(int column) {
         const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
         const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
@@ -78,7 +200,8 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
-    int prepare_result_;
+    RegistryStore::Connection::Cached* cached_ = nullptr;
+    int prepare_result_ = SQLITE_OK;
 };
 
 long ErrnoStatus(int error) {
@@ -221,6 +344,13 @@ std::u16string DecodeRegistryUnits(std::span<const uint8_t> data) {
 }
 
 std::unique_ptr<RegistryStore> RegistryStore::Open(const std::filesystem::path& path, long& status) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+        if (auto waiting = IdleConnections::Get().Take(path.string(), file)) {
+            status = win32_error::kSuccess;
+            return std::unique_ptr<RegistryStore>(new RegistryStore(std::move(waiting)));
+        }
+    }
     status = CreateDatabaseFolders(path.parent_path());
     if (status == win32_error::kSuccess) {
         status = CreateDatabaseFile(path);
@@ -228,25 +358,46 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::filesystem::path& 
     if (status != win32_error::kSuccess) {
         return nullptr;
     }
-    sqlite3* db = nullptr;
+    struct stat before {};
+    const bool known = ::lstat(path.c_str(), &before) == 0;
+    auto connection = std::make_unique<Connection>();
     const int result =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    std::unique_ptr<RegistryStore> store(new RegistryStore(db));
+        sqlite3_open_v2(path.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // The connection may wait for a next Open only when it surely belongs to the file at the path: the
+    // same one before and after it was opened.
+    struct stat after {};
+    if (known && ::lstat(path.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino) {
+        connection->path = path.string();
+        connection->device = after.st_dev;
+        connection->inode = after.st_ino;
+        connection->owner = ::getpid();
+    }
+    std::unique_ptr<RegistryStore> store(new RegistryStore(std::move(connection)));
     if (result != SQLITE_OK) {
         status = store->Status(result);
+        store->connection_->owner = 0;
         return nullptr;
     }
     status = store->Initialise();
     if (status != win32_error::kSuccess) {
+        store->connection_->owner = 0;
         return nullptr;
     }
     return store;
 }
 
-RegistryStore::RegistryStore(sqlite3* db) : db_(db) {}
+void RegistryStore::CloseIdleConnections() {
+    IdleConnections::Get().CloseAll();
+}
+
+RegistryStore::RegistryStore(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)), db_(connection_->db) {}
 
 RegistryStore::~RegistryStore() {
-    sqlite3_close_v2(db_);
+    if (connection_->owner == ::getpid() && sqlite3_get_autocommit(db_) != 0) {
+        IdleConnections::Get().Give(std::move(connection_));
+    }
 }
 
 long RegistryStore::Status(int sqlite_result) const {
@@ -279,13 +430,21 @@ long RegistryStore::Execute(const char* sql) {
     return Status(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
 }
 
+long RegistryStore::StepOnce(const char* sql) {
+    Statement statement(*connection_, sql);
+    if (statement.PrepareResult() != SQLITE_OK) {
+        return Status(statement.PrepareResult());
+    }
+    return Status(statement.Step());
+}
+
 long RegistryStore::Initialise() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Every call opens and closes a store; the WAL is checkpointed as it grows, not at each close, so a
     // committed change returns at once (the install queue starts a command right after taking it).
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     {
-        Statement mode(db_, "PRAGMA journal_mode=WAL");
+        Statement mode(*connection_, "PRAGMA journal_mode=WAL");
         if (mode.PrepareResult() != SQLITE_OK) {
             return Status(mode.PrepareResult());
         }
@@ -302,7 +461,7 @@ long RegistryStore::Initialise() {
         return status;
     }
     auto schema_version = [this](long& status) {
-        Statement version(db_, "PRAGMA user_version");
+        Statement version(*connection_, "PRAGMA user_version");
         const int step = version.Step();
         status = step == SQLITE_ROW ? win32_error::kSuccess : Status(step);
         return step == SQLITE_ROW ? version.Int(0) : 0;
@@ -329,7 +488,7 @@ long RegistryStore::Transact(TransactionKind kind, const std::function<long()>& 
     if (in_transaction_) {
         return body();
     }
-    if (const long status = Execute(kind == TransactionKind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (const long status = StepOnce(kind == TransactionKind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
         status != win32_error::kSuccess) {
         return status;
     }
@@ -340,7 +499,7 @@ long RegistryStore::Transact(TransactionKind kind, const std::function<long()>& 
         ~Scope() {
             store.in_transaction_ = false;
             if (!done) {
-                sqlite3_exec(store.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                store.StepOnce("ROLLBACK");
             }
         }
     } scope{*this};
@@ -350,13 +509,13 @@ long RegistryStore::Transact(TransactionKind kind, const std::function<long()>& 
     if (status != win32_error::kSuccess) {
         return status;
     }
-    const long commit = Execute("COMMIT");
+    const long commit = StepOnce("COMMIT");
     scope.done = commit == win32_error::kSuccess;
     return commit;
 }
 
 long RegistryStore::CheckKey(KeyId key) {
-    Statement query(db_, "SELECT 1 FROM reg_keys WHERE id = ?1");
+    Statement query(*connection_, "SELECT 1 FROM reg_keys WHERE id = ?1");
     query.Bind(1, key);
     const int step = query.Step();
     if (step == SQLITE_ROW) {
@@ -366,7 +525,7 @@ long RegistryStore::CheckKey(KeyId key) {
 }
 
 long RegistryStore::FindChild(KeyId parent, const std::string& folded, KeyId& child) {
-    Statement query(db_, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
+    Statement query(*connection_, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
     query.Bind(1, parent);
     query.Bind(2, folded);
     const int step = query.Step();
@@ -391,7 +550,7 @@ long RegistryStore::Walk(KeyId parent, std::string_view path, bool create, KeyId
         KeyId child = 0;
         long status = FindChild(current, folded, child);
         if (status == win32_error::kFileNotFound && create) {
-            Statement insert(db_, "INSERT INTO reg_keys(parent, name, folded) VALUES(?1, ?2, ?3)");
+            Statement insert(*connection_, "INSERT INTO reg_keys(parent, name, folded) VALUES(?1, ?2, ?3)");
             insert.Bind(1, current);
             insert.Bind(2, name);
             insert.Bind(3, folded);
@@ -424,12 +583,13 @@ long RegistryStore::DeleteTree(KeyId parent, std::string_view path) {
         if (key == kLocalMachine) {
             return win32_error::kAccessDenied;
         }
-        Statement values(db_, SUBTREE_CTE "DELETE FROM reg_values WHERE key IN (SELECT id FROM subtree)");
+        Statement values(*connection_,
+                         SUBTREE_CTE "DELETE FROM reg_values WHERE key IN (SELECT id FROM subtree)");
         values.Bind(1, key);
         if (const long status = Status(values.Step()); status != win32_error::kSuccess) {
             return status;
         }
-        Statement keys(db_, SUBTREE_CTE "DELETE FROM reg_keys WHERE id IN (SELECT id FROM subtree)");
+        Statement keys(*connection_, SUBTREE_CTE "DELETE FROM reg_keys WHERE id IN (SELECT id FROM subtree)");
         keys.Bind(1, key);
         return Status(keys.Step());
     });
@@ -440,7 +600,8 @@ long RegistryStore::QueryValue(KeyId key, std::string_view name, RegistryValue& 
         if (const long status = CheckKey(key); status != win32_error::kSuccess) {
             return status;
         }
-        Statement query(db_, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2");
+        Statement query(*connection_,
+                        "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2");
         query.Bind(1, key);
         query.Bind(2, FoldRegistryName(name));
         const int step = query.Step();
@@ -460,7 +621,8 @@ long RegistryStore::SetValue(KeyId key, std::string_view name, uint32_t type, st
             return status;
         }
         const std::string folded = FoldRegistryName(name);
-        Statement update(db_, "UPDATE reg_values SET type = ?3, data = ?4 WHERE key = ?1 AND folded = ?2");
+        Statement update(*connection_,
+                         "UPDATE reg_values SET type = ?3, data = ?4 WHERE key = ?1 AND folded = ?2");
         update.Bind(1, key);
         update.Bind(2, folded);
         update.Bind(3, static_cast<int64_t>(type));
@@ -472,7 +634,7 @@ long RegistryStore::SetValue(KeyId key, std::string_view name, uint32_t type, st
             return win32_error::kSuccess;
         }
         Statement insert(
-            db_,
+            *connection_,
             "INSERT INTO reg_values(key, seq, name, folded, type, data) VALUES(?1, "
             "(SELECT COALESCE(MAX(seq), 0) + 1 FROM reg_values WHERE key = ?1), ?2, ?3, ?4, ?5)");
         insert.Bind(1, key);
@@ -489,7 +651,7 @@ long RegistryStore::DeleteValue(KeyId key, std::string_view name) {
         if (const long status = CheckKey(key); status != win32_error::kSuccess) {
             return status;
         }
-        Statement remove(db_, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2");
+        Statement remove(*connection_, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2");
         remove.Bind(1, key);
         remove.Bind(2, FoldRegistryName(name));
         if (const long status = Status(remove.Step()); status != win32_error::kSuccess) {
@@ -505,7 +667,8 @@ long RegistryStore::EnumValue(KeyId key, uint32_t index, RegistryValue& value) {
             return status;
         }
         Statement query(
-            db_, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?2");
+            *connection_,
+            "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?2");
         query.Bind(1, key);
         query.Bind(2, static_cast<int64_t>(index));
         const int step = query.Step();
@@ -524,7 +687,8 @@ long RegistryStore::EnumSubKey(KeyId key, uint32_t index, std::string& name) {
         if (const long status = CheckKey(key); status != win32_error::kSuccess) {
             return status;
         }
-        Statement query(db_, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+        Statement query(*connection_,
+                        "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
         query.Bind(1, key);
         query.Bind(2, static_cast<int64_t>(index));
         const int step = query.Step();
@@ -536,17 +700,58 @@ long RegistryStore::EnumSubKey(KeyId key, uint32_t index, std::string& name) {
     });
 }
 
+long RegistryStore::ForEachValue(KeyId key, const ValueVisitor& visit) {
+    return Transact(TransactionKind::kRead, [&]() -> long {
+        if (const long status = CheckKey(key); status != win32_error::kSuccess) {
+            return status;
+        }
+        Statement query(*connection_, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY seq");
+        query.Bind(1, key);
+        RegistryValue value;
+        int step = SQLITE_ROW;
+        while ((step = query.Step()) == SQLITE_ROW) {
+            value.name = query.Text(0);
+            value.type = static_cast<uint32_t>(query.Int(1));
+            query.AssignBlob(2, value.data);
+            if (const long status = visit(value); status != win32_error::kSuccess) {
+                return status;
+            }
+        }
+        return step == SQLITE_DONE ? win32_error::kSuccess : Status(step);
+    });
+}
+
+long RegistryStore::ListSubKeys(KeyId key, std::vector<SubKey>& sub_keys) {
+    return Transact(TransactionKind::kRead, [&]() -> long {
+        if (const long status = CheckKey(key); status != win32_error::kSuccess) {
+            return status;
+        }
+        Statement query(*connection_, "SELECT id, name FROM reg_keys WHERE parent = ?1 ORDER BY folded");
+        query.Bind(1, key);
+        std::vector<SubKey> found;
+        int step = SQLITE_ROW;
+        while ((step = query.Step()) == SQLITE_ROW) {
+            found.push_back({query.Int(0), query.Text(1)});
+        }
+        if (step != SQLITE_DONE) {
+            return Status(step);
+        }
+        sub_keys = std::move(found);
+        return win32_error::kSuccess;
+    });
+}
+
 long RegistryStore::QueryKeyInfo(KeyId key, RegistryKeyInfo& info) {
     return Transact(TransactionKind::kRead, [&]() -> long {
         if (const long status = CheckKey(key); status != win32_error::kSuccess) {
             return status;
         }
-        Statement keys(db_, "SELECT COUNT(*) FROM reg_keys WHERE parent = ?1");
+        Statement keys(*connection_, "SELECT COUNT(*) FROM reg_keys WHERE parent = ?1");
         keys.Bind(1, key);
         if (const int step = keys.Step(); step != SQLITE_ROW) {
             return Status(step);
         }
-        Statement values(db_,
+        Statement values(*connection_,
                          "SELECT COUNT(*), COALESCE(MAX(LENGTH(data)), 0) FROM reg_values WHERE key = ?1");
         values.Bind(1, key);
         if (const int step = values.Step(); step != SQLITE_ROW) {
@@ -564,7 +769,7 @@ long RegistryStore::QueryKeyPath(KeyId key, std::string& path) {
         if (const long status = CheckKey(key); status != win32_error::kSuccess) {
             return status;
         }
-        Statement query(db_,
+        Statement query(*connection_,
                         "WITH RECURSIVE chain(id, parent, name, depth) AS ("
                         "SELECT id, parent, name, 0 FROM reg_keys WHERE id = ?1 UNION ALL "
                         "SELECT reg_keys.id, reg_keys.parent, reg_keys.name, chain.depth + 1 FROM reg_keys "

@@ -69,6 +69,10 @@ std::u16string DecodeRegistryUnits(std::span<const uint8_t> data);
 // use it from one thread at a time and never across fork(). Every call is one transaction (unless it
 // runs inside Transact), so a crash leaves either the old or the new state.
 //
+// A connection outlives its object: when the object goes, the connection (with its prepared statements)
+// waits for the next Open of the same database file in this process. Waiting connections are closed
+// before the process forks, when the file at the path is another one, and by CloseIdleConnections.
+//
 // Paths are "\"-separated names below a key; one trailing "\" is allowed, an empty name elsewhere is
 // ERROR_BAD_PATHNAME. Names are case-insensitive (FoldRegistryName) and keep the case they were created
 // with. Values enumerate in creation order (an overwrite keeps its place), sub-keys sorted by folded name.
@@ -78,6 +82,12 @@ public:
     static constexpr KeyId kLocalMachine = 1;
 
     enum class TransactionKind { kRead, kWrite };
+
+    struct SubKey {
+        KeyId id = 0;
+        std::string name;  // as it was created
+    };
+    using ValueVisitor = std::function<long(const RegistryValue& value)>;
 
     // Opens the database at `path`, creating the folder (0755) and the file (0600) when missing.
     static std::unique_ptr<RegistryStore> Open(const std::filesystem::path& path, long& status);
@@ -100,6 +110,11 @@ public:
     long EnumValue(KeyId key, uint32_t index, RegistryValue& value);
     // The name of the sub-key at `index` in folded-name order; ERROR_NO_MORE_ITEMS past the last one.
     long EnumSubKey(KeyId key, uint32_t index, std::string& name);
+    // Every value of the key in creation order, read in one pass; stops at the first status `visit`
+    // returns other than 0 and returns it.
+    long ForEachValue(KeyId key, const ValueVisitor& visit);
+    // Every sub-key of the key in folded-name order, read in one pass.
+    long ListSubKeys(KeyId key, std::vector<SubKey>& sub_keys);
     long QueryKeyInfo(KeyId key, RegistryKeyInfo& info);
     // The key's path below HKEY_LOCAL_MACHINE with its names as they were created ("" for the root).
     long QueryKeyPath(KeyId key, std::string& path);
@@ -109,8 +124,14 @@ public:
     // returns its result. Transactions do not nest.
     long Transact(TransactionKind kind, const std::function<long()>& body);
 
+    // Closes the connections that wait for a next Open.
+    static void CloseIdleConnections();
+
+    // An open database with its prepared statements.
+    struct Connection;
+
 private:
-    explicit RegistryStore(sqlite3* db);
+    explicit RegistryStore(std::unique_ptr<Connection> connection);
 
     long Initialise();
     long Run(TransactionKind kind, const std::function<long()>& body);
@@ -118,8 +139,11 @@ private:
     long FindChild(KeyId parent, const std::string& folded, KeyId& child);
     long Walk(KeyId parent, std::string_view path, bool create, KeyId& key);
     long Execute(const char* sql);
+    // Runs one statement of the connection's cache.
+    long StepOnce(const char* sql);
     long Status(int sqlite_result) const;
 
+    std::unique_ptr<Connection> connection_;
     sqlite3* db_;
     bool in_transaction_ = false;
 };

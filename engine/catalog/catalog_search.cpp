@@ -298,6 +298,7 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
     }
     const UpdateItem* first_alone = nullptr;
     std::vector<std::unique_ptr<UpdateItem>> accepted;
+    std::vector<const ns1__Content*> accepted_contents;
     for (int index = 0; index < total; ++index) {
         const ns1__Content* content = list->Content[index];
         if (content == nullptr) {
@@ -317,20 +318,17 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
             continue;
         }
         DebugTrace("[SearchedCatalog][O] ID(%s) CODE(0) MSG(OK)", item->id.c_str());
-        QXElement* element = root != nullptr ? AppendContent(document.get(), root, *content) : nullptr;
         if (group != nullptr) {
-            QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
             for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
-                const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j];
-                if (entry == nullptr) {
-                    continue;
+                if (const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j]) {
+                    for (size_t t = 0; t < kCommandTexts.size(); ++t) {
+                        CommandText(item->commands[static_cast<size_t>(j)], t) =
+                            Text(entry->*kCommandTexts[t]);
+                    }
                 }
-                for (size_t t = 0; t < kCommandTexts.size(); ++t) {
-                    CommandText(item->commands[static_cast<size_t>(j)], t) = Text(entry->*kCommandTexts[t]);
-                }
-                AppendCommandLine(document.get(), group_element, *entry);
             }
         }
+        accepted_contents.push_back(content);
         if (accepted.empty() && item->independentinstall.starts_with('1') &&
             item->autoinstall.starts_with('1')) {
             first_alone = item.get();
@@ -342,6 +340,21 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
         context.items->MoveToHead(first_alone);
     }
     ClearExclusionList(context.client);
+    // The document is built after the items, so that its nodes lie together and leave one block behind
+    // when it goes.
+    for (const ns1__Content* content : accepted_contents) {
+        QXElement* element = root != nullptr ? AppendContent(document.get(), root, *content) : nullptr;
+        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
+        if (group == nullptr) {
+            continue;
+        }
+        QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
+        for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
+            if (const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j]) {
+                AppendCommandLine(document.get(), group_element, *entry);
+            }
+        }
+    }
     if (document != nullptr &&
         !SaveDocument(document.get(), kSearchedCatalogFile, "SearchedCatalog", context)) {
         return 0;
@@ -352,9 +365,13 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
     LogBanner("\tGetContentCatalog");
     ClearExclusionList(context.client);
-    std::unique_ptr<QXDocument> document = BuildContentCatalog(catalog, context.client);
-    const bool saved =
-        document == nullptr || SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog", context);
+    bool saved = true;
+    {
+        // Gone before the search builds the next document.
+        const std::unique_ptr<QXDocument> document = BuildContentCatalog(catalog, context.client);
+        saved = document == nullptr ||
+                SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog", context);
+    }
     const int searched = SearchedCatalog(catalog, context);
     return saved ? searched : 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/catalog/searched_catalog_reader.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -38,11 +39,38 @@ QXElement* Child(const QXElement* parent, const char* name) {
     return nullptr;
 }
 
+// The first child element of `parent` named after each of `names` (null where there is none), from one
+// walk over the children; a child in its expected place is matched at the first comparison.
+template <size_t N>
+std::array<const QXElement*, N> FirstChildren(const QXElement* parent,
+                                              const std::array<const char*, N>& names) {
+    std::array<const QXElement*, N> found{};
+    size_t expected = 0;
+    for (QXNode* node = parent->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
+        const QXElement* element = AsElement(node);
+        if (element == nullptr) {
+            continue;
+        }
+        for (size_t tried = 0; tried < N; ++tried) {
+            const size_t i = (expected + tried) % N;
+            if (Named(element, names[i])) {
+                if (found[i] == nullptr) {
+                    found[i] = element;
+                }
+                expected = i + 1;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 std::unique_ptr<UpdateItem> ReadItem(const QXElement& content) {
     auto item = std::make_unique<UpdateItem>();
+    const auto leaves = FirstChildren(&content, kItemTextNames);
     for (size_t i = 0; i < kItemTextCount; ++i) {
-        if (const QXElement* leaf = Child(&content, kItemTextNames[i])) {
-            ItemText(*item, i) = ContentOf(leaf);
+        if (leaves[i] != nullptr) {
+            ItemText(*item, i) = ContentOf(leaves[i]);
         }
     }
     if (!IsValidCatalogId(item->id)) {
@@ -60,9 +88,10 @@ std::unique_ptr<UpdateItem> ReadItem(const QXElement& content) {
             continue;
         }
         UpdateCommand command;
+        const auto leaves = FirstChildren(line, kCommandTextNames);
         for (size_t t = 0; t < kCommandTextNames.size(); ++t) {
-            if (const QXElement* leaf = Child(line, kCommandTextNames[t])) {
-                CommandText(command, t) = ContentOf(leaf);
+            if (leaves[t] != nullptr) {
+                CommandText(command, t) = ContentOf(leaves[t]);
             }
         }
         commands.push_back(std::move(command));
@@ -119,9 +148,7 @@ int LoadSearchedCatalog(MXSortedPtrList& list) {
         items.front()->autoinstall.starts_with('1')) {
         first_alone = items.front().get();
     }
-    for (std::unique_ptr<UpdateItem>& item : items) {
-        list.Insert(std::move(item));
-    }
+    list.InsertAll(std::move(items));
     if (first_alone != nullptr) {
         list.MoveToHead(first_alone);
     }

@@ -22,33 +22,64 @@ LogClock& StampClock() {
     return clock;
 }
 
-std::string FormatV(const char* format, va_list args) {
+// Appends the formatted text to `out`: one pass into the room left in `out` for a message that fits,
+// a second only for a longer one.
+void AppendFormatV(const char* format, va_list args, std::string& out) {
     if (format == nullptr) {
-        return {};
+        return;
     }
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
+    constexpr std::size_t kRoom = 256;
+    const std::size_t start = out.size();
+    out.resize(start + kRoom);
+    va_list first;
+    va_copy(first, args);
+    const int length = std::vsnprintf(out.data() + start, kRoom, format, first);
+    va_end(first);
     if (length <= 0) {
-        return {};
+        out.resize(start);
+        return;
     }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    const auto size = static_cast<std::size_t>(length);
+    if (size >= kRoom) {
+        out.resize(start + size + 1);
+        std::vsnprintf(out.data() + start, size + 1, format, args);
+    }
+    out.resize(start + size);
 }
 
-// Builds and writes the line; the caller holds LogMutex().
-void WriteLineLocked(std::string_view message) {
+// Writes `value` as at least `digits` decimal digits.
+void AppendDigits(int value, int digits, std::string& out) {
+    char text[16];
+    int count = 0;
+    const bool negative = value < 0;
+    unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        text[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count < digits) {
+        text[count++] = '0';
+    }
+    if (negative) {
+        out.push_back('-');
+    }
+    while (count > 0) {
+        out.push_back(text[--count]);
+    }
+}
+
+// The line's start "[HH:MM:SS.mmm] "; the caller holds LogMutex().
+void AppendStampLocked(std::string& line) {
     const LogClockTime now = StampClock() ? StampClock()() : LocalLogClockTime();
-    char stamp[128];
-    std::snprintf(stamp, sizeof stamp, "%.2d:%.02d:%.02d.%.03d", now.hour, now.minute, now.second,
-                  now.millisecond);
-    std::string line;
-    line.reserve(message.size() + 20);
-    line.append("[").append(stamp).append("] ").append(message).append("\r\n");
-    platform::LogSink::Write(line);
+    line.push_back('[');
+    AppendDigits(now.hour, 2, line);
+    line.push_back(':');
+    AppendDigits(now.minute, 2, line);
+    line.push_back(':');
+    AppendDigits(now.second, 2, line);
+    line.push_back('.');
+    AppendDigits(now.millisecond, 3, line);
+    line.append("] ");
 }
 
 }  // namespace
@@ -62,18 +93,22 @@ LogClockTime LocalLogClockTime() {
 }
 
 void DebugLog(const char* format, ...) {
+    std::string line;
     std::lock_guard lock(LogMutex());
+    AppendStampLocked(line);
     va_list args;
     va_start(args, format);
-    const std::string message = FormatV(format, args);
+    AppendFormatV(format, args, line);
     va_end(args);
-    WriteLineLocked(message);
+    line.append("\r\n");
+    platform::LogSink::Write(line);
 }
 
 void DebugTrace(const char* format, ...) {
+    std::string text;
     va_list args;
     va_start(args, format);
-    const std::string text = FormatV(format, args);
+    AppendFormatV(format, args, text);
     va_end(args);
     if (!text.empty()) {
         platform::LogSink::Write(text);
@@ -81,8 +116,12 @@ void DebugTrace(const char* format, ...) {
 }
 
 void WriteStampedLine(std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 20);
     std::lock_guard lock(LogMutex());
-    WriteLineLocked(message);
+    AppendStampLocked(line);
+    line.append(message).append("\r\n");
+    platform::LogSink::Write(line);
 }
 
 ScopedLogClock::ScopedLogClock(LogClock clock) {

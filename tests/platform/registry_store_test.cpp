@@ -47,20 +47,41 @@ protected:
         EXPECT_EQ(store_->SetValue(key, name, type, data), win32_error::kSuccess) << name;
     }
 
+    // The names by index; the one-pass walk must give the same values.
     std::vector<std::string> ValueNames(RegistryStore& store, RegistryStore::KeyId key) {
         std::vector<std::string> names;
+        std::vector<RegistryValue> by_index;
         RegistryValue value;
         for (uint32_t i = 0; store.EnumValue(key, i, value) == win32_error::kSuccess; ++i) {
             names.push_back(value.name);
+            by_index.push_back(value);
         }
+        std::vector<RegistryValue> walked;
+        EXPECT_EQ(store.ForEachValue(key,
+                                     [&walked](const RegistryValue& each) {
+                                         walked.push_back(each);
+                                         return win32_error::kSuccess;
+                                     }),
+                  win32_error::kSuccess);
+        EXPECT_EQ(walked, by_index);
         return names;
     }
 
+    // The names by index; the one-pass list must give the same names and the keys they open.
     std::vector<std::string> SubKeyNames(RegistryStore::KeyId key) {
         std::vector<std::string> names;
         std::string name;
         for (uint32_t i = 0; store_->EnumSubKey(key, i, name) == win32_error::kSuccess; ++i) {
             names.push_back(name);
+        }
+        std::vector<RegistryStore::SubKey> listed;
+        EXPECT_EQ(store_->ListSubKeys(key, listed), win32_error::kSuccess);
+        EXPECT_EQ(listed.size(), names.size());
+        for (size_t i = 0; i < listed.size() && i < names.size(); ++i) {
+            EXPECT_EQ(listed[i].name, names[i]);
+            RegistryStore::KeyId opened = 0;
+            EXPECT_EQ(store_->OpenKey(key, names[i], opened), win32_error::kSuccess);
+            EXPECT_EQ(listed[i].id, opened) << names[i];
         }
         return names;
     }
@@ -117,6 +138,50 @@ TEST_F(RegistryStoreTest, SubKeysEnumerateSortedByFoldedName) {
     EXPECT_EQ(SubKeyNames(parent), (std::vector<std::string>{"A", "a1", "b", "C", "Z", "_x"}));
     std::string name;
     EXPECT_EQ(store_->EnumSubKey(parent, 6, name), win32_error::kNoMoreItems);
+}
+
+TEST_F(RegistryStoreTest, OnePassWalksStopAtAVisitorErrorAndReportADeletedKey) {
+    const auto key = Create("Walk");
+    for (const char* name : {"one", "two", "three"}) {
+        Set(key, name, platform::REG_SZ, {0, 0});
+    }
+    // A visitor may call the store, even the same walk.
+    std::vector<std::string> seen;
+    const long status = store_->ForEachValue(key, [&](const RegistryValue& value) -> long {
+        seen.push_back(value.name);
+        EXPECT_EQ(ValueNames(*store_, key).size(), 3u);
+        return value.name == "two" ? win32_error::kMoreData : win32_error::kSuccess;
+    });
+    EXPECT_EQ(status, win32_error::kMoreData);
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+
+    ASSERT_EQ(store_->DeleteTree(RegistryStore::kLocalMachine, "Walk"), win32_error::kSuccess);
+    EXPECT_EQ(store_->ForEachValue(key, [](const RegistryValue&) { return win32_error::kSuccess; }),
+              win32_error::kKeyDeleted);
+    std::vector<RegistryStore::SubKey> sub_keys;
+    EXPECT_EQ(store_->ListSubKeys(key, sub_keys), win32_error::kKeyDeleted);
+}
+
+// A store that is closed leaves its connection for the next Open; that connection must never serve a
+// database file made anew at the same path.
+TEST_F(RegistryStoreTest, AReopenedPathSeesTheFileThatIsThereNow) {
+    Create("Before");
+    store_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path_.string() + suffix);
+    }
+    std::fclose(std::fopen(path_.c_str(), "w"));  // an empty file is a new database
+    store_ = Reopen();
+    ASSERT_NE(store_, nullptr);
+    RegistryStore::KeyId key = 0;
+    EXPECT_EQ(store_->OpenKey(RegistryStore::kLocalMachine, "Before", key), win32_error::kFileNotFound);
+    Create("After");
+    store_.reset();
+
+    RegistryStore::CloseIdleConnections();
+    store_ = Reopen();
+    ASSERT_NE(store_, nullptr);
+    EXPECT_EQ(store_->OpenKey(RegistryStore::kLocalMachine, "After", key), win32_error::kSuccess);
 }
 
 TEST_F(RegistryStoreTest, PathsAndMissingKeys) {

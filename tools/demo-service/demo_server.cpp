@@ -1,5 +1,7 @@
 #include "demo_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -151,6 +153,10 @@ DemoServer::~DemoServer() {
 void DemoServer::Start(int fd) {
     timeval send_timeout{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
+    // An answer goes out as head and body in two writes; without this the body of every answer after
+    // the first on a kept-alive connection waits for the client's delayed ACK.
+    const int no_delay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     std::lock_guard lock(mutex_);
     ReapFinished();
     Connection& connection = connections_.emplace_back();

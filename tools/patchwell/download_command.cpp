@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "commands.h"
@@ -77,12 +79,12 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
         return kExitFailed;
     }
     const std::set<std::string> named(arguments.begin(), arguments.end());
+    std::unordered_set<std::string> listed;
+    for (const UpdateItem& item : list) {
+        listed.insert(item.id);
+    }
     for (const std::string& id : named) {
-        bool found = false;
-        for (const UpdateItem& item : list) {
-            found = found || item.id == id;
-        }
-        if (!found) {
+        if (listed.count(id) == 0) {
             std::cerr << "patchwell: no item " << platform::ShownText(id) << " in the last check\n";
             return kExitUsage;
         }
@@ -129,18 +131,19 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     DownloadWorkerThread(context);
     bar.EndLine();
 
+    // The last downloaded item of each ID.
+    std::unordered_map<std::string, const UpdateItem*> downloaded;
+    for (const UpdateItem& item : list) {
+        if (item.downloaded == 1) {
+            downloaded[item.id] = &item;
+        }
+    }
     int missing = 0;
     std::string not_downloaded;
     for (const std::string& id : wanted) {
-        const UpdateItem* done = nullptr;
-        for (const UpdateItem& item : list) {
-            if (item.id == id && item.downloaded == 1) {
-                done = &item;
-            }
-        }
-        if (done != nullptr) {
+        if (const auto done = downloaded.find(id); done != downloaded.end()) {
             std::cout << platform::ShownText(id) << ": downloaded to "
-                      << platform::ShownText(done->archive_folder) << "\n";
+                      << platform::ShownText(done->second->archive_folder) << "\n";
             continue;
         }
         const auto reason = reasons.find(id);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -70,6 +71,84 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+int WriteBytes(std::FILE* stream, const char* bytes, size_t size) {
+    return size == 0 || ::fwrite_unlocked(bytes, 1, size, stream) == size ? 0 : -1;
+}
+
+// Formats the piece with vsnprintf and writes it whole.
+int FormatPiece(std::FILE* stream, const char* format, std::va_list arguments) {
+    char buffer[1024];
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    if (length < 0) {
+        va_end(again);
+        return -1;
+    }
+    const size_t size = static_cast<size_t>(length);
+    if (size < sizeof buffer) {
+        va_end(again);
+        return WriteBytes(stream, buffer, size);
+    }
+    // A long piece is written whole.
+    std::string piece(size, '\0');
+    std::vsnprintf(piece.data(), size + 1, format, again);
+    va_end(again);
+    return WriteBytes(stream, piece.data(), size);
+}
+
+// True when the format holds no conversion but %s and %.*s: those the writer uses, copied straight.
+bool IsCopyFormat(const char* format) {
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
+        if (at[1] == 's') {
+            ++at;
+        } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
+            at += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes what printf would make of a copy format, without formatting it.
+int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
+    static constexpr char kNull[] = "(null)";  // what printf writes for a null text
+    const char* literal = format;
+    for (const char* at = format;; ++at) {
+        if (*at != '%' && *at != '\0') {
+            continue;
+        }
+        if (WriteBytes(stream, literal, static_cast<size_t>(at - literal)) != 0) {
+            return -1;
+        }
+        if (*at == '\0') {
+            return 0;
+        }
+        int result = 0;
+        if (at[1] == 's') {
+            const char* text = va_arg(arguments, const char*);
+            result = text != nullptr ? WriteBytes(stream, text, std::strlen(text))
+                                     : WriteBytes(stream, kNull, sizeof kNull - 1);
+            at += 1;
+        } else {
+            const int precision = va_arg(arguments, int);
+            const char* text = va_arg(arguments, const char*);
+            const size_t limit = precision < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(precision);
+            if (text == nullptr) {
+                result = limit >= sizeof kNull - 1 ? WriteBytes(stream, kNull, sizeof kNull - 1) : 0;
+            } else {
+                result = WriteBytes(stream, text, ::strnlen(text, limit));
+            }
+            at += 3;
+        }
+        if (result != 0) {
+            return -1;
+        }
+        literal = at + 1;
+    }
+}
+
 }  // namespace
 
 int QXDocument::save(const char* path, int formatted) {
@@ -93,6 +172,7 @@ int QXDocument::save(const char* path, int formatted) {
         ::close(fd);
         return -1;
     }
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     formatted_ = formatted != 0 ? 1 : 0;
     bool written = saveXML(stream) == 0;
     written = std::fflush(stream) == 0 && written;
@@ -199,25 +279,10 @@ int QXDocument::WriteIndent(std::FILE* stream, int count) {
 }
 
 int QXDocument::OUTPUT(std::FILE* stream, const char* format, ...) {
-    char buffer[1024];
     std::va_list arguments;
     va_start(arguments, format);
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    const int result =
+        IsCopyFormat(format) ? CopyPiece(stream, format, arguments) : FormatPiece(stream, format, arguments);
     va_end(arguments);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    const size_t size = static_cast<size_t>(length);
-    if (size < sizeof buffer) {
-        va_end(again);
-        return std::fwrite(buffer, 1, size, stream) == size ? 0 : -1;
-    }
-    // A long piece is written whole.
-    std::string piece(size, '\0');
-    std::vsnprintf(piece.data(), size + 1, format, again);
-    va_end(again);
-    return std::fwrite(piece.data(), 1, size, stream) == size ? 0 : -1;
+    return result;
 }

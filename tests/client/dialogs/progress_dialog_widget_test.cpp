@@ -267,6 +267,45 @@ TEST_F(ProgressDialogWidgetTest, AWorkerThatCannotStartEndsTheDialogAtOnceOnTheF
     }
 }
 
+TEST_F(ProgressDialogWidgetTest, ADialogDestroyedWhileItsWorkerRunsLetsTheWorkerEnd) {
+    {
+        DownloadProgress progress;
+        progress.SetTotalCount(1);
+        std::atomic<bool> running{false};
+        FakeWorker worker([&](const WorkerCalls&) {
+            progress.Start();
+            running = true;
+            while (!progress.CancelRequested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        {
+            CDownloadDlg dialog(progress, worker, *texts_);
+            dialog.show();
+            ASSERT_TRUE(WaitUntil([&] { return running.load(); }));
+        }
+        EXPECT_TRUE(progress.CancelRequested()) << "the download is asked to stop";
+    }
+    {
+        InstallProgress progress;
+        std::atomic<bool> asking{false};
+        std::atomic<bool> returned{false};
+        FakeWorker worker([&](const WorkerCalls& calls) {
+            asking = true;
+            calls.show_message("Setup Error!");
+            returned = true;
+        });
+        {
+            CInstallDlg dialog(progress, worker, *texts_);
+            dialog.show();
+            while (!asking.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        EXPECT_TRUE(returned.load()) << "a worker waiting for its box is let go";
+    }
+}
+
 TEST_F(ProgressDialogWidgetTest, PicturesOfBothDialogsInEnglishAndKorean) {
     for (const char* language : {"ENGLISH", "KOREAN"}) {
         const auto texts = progress_test::ShippedTexts(language);

@@ -61,6 +61,14 @@ TEST(DebugLogTest, EmptyAndLongMessagesAreWrittenWhole) {
     const std::string long_text(5000, 'x');
     DebugLog("%s|", long_text.c_str());
     EXPECT_EQ(capture.Text(), "[01:02:03.004] \r\n[01:02:03.004] " + long_text + "|\r\n");
+    // Lengths around the room a message is first formatted into.
+    for (const size_t length : {254u, 255u, 256u, 257u, 511u, 512u}) {
+        capture.Clear();
+        const std::string text(length - 1, 'y');
+        DebugLog("%s%d", text.c_str(), 7);
+        DebugTrace("%s%d", text.c_str(), 7);
+        EXPECT_EQ(capture.Text(), "[01:02:03.004] " + text + "7\r\n" + text + "7") << length;
+    }
 }
 
 TEST(DebugLogTest, ClockGuardRestoresThePreviousClock) {
