@@ -152,84 +152,148 @@ int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
 }  // namespace
 
 int QXDocument::save(const char* path, int formatted) {
-    if (path == nullptr || *path == '\0') {
+    QXDocumentSaver saver;
+    return saver.Begin(this, path, formatted) == 0 ? saver.Finish() : -1;
+}
+
+QXDocumentSaver::~QXDocumentSaver() {
+    Abandon();
+}
+
+void QXDocumentSaver::Abandon() {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (lock_fd_ >= 0) {
+        ::unlink(temporary_.c_str());
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+    }
+    document_ = nullptr;
+    root_open_ = false;
+}
+
+int QXDocumentSaver::Begin(QXDocument* document, const char* path, int formatted) {
+    Abandon();
+    failed_ = false;
+    if (document == nullptr || path == nullptr || *path == '\0') {
         return -1;
     }
-    const std::string target(path);
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0) {
+    target_ = path;
+    lock_fd_ = CreateTemporaryBeside(target_, temporary_);
+    if (lock_fd_ < 0) {
         return -1;
     }
-    // The stream writes through a second descriptor; `fd` keeps the lock until the rename is done.
-    const int stream_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* stream = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
-    if (stream == nullptr) {
+    // The stream writes through a second descriptor; the first keeps the lock until the rename is done.
+    const int stream_fd = ::fcntl(lock_fd_, F_DUPFD_CLOEXEC, 0);
+    stream_ = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
+    if (stream_ == nullptr) {
         if (stream_fd >= 0) {
             ::close(stream_fd);
         }
-        ::unlink(temporary.c_str());
-        ::close(fd);
+        Abandon();
         return -1;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-    formatted_ = formatted != 0 ? 1 : 0;
-    bool written = saveXML(stream) == 0;
-    written = std::fflush(stream) == 0 && written;
-    written = std::ferror(stream) == 0 && written;
-    written = ::fsync(fd) == 0 && written;
-    written = std::fclose(stream) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        return -1;
+    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    document_ = document;
+    document->formatted_ = formatted != 0 ? 1 : 0;
+    if (document->OUTPUT(stream_, kDeclaration) != 0 ||
+        (document->formatted_ != 0 && document->OUTPUT(stream_, "\r\n") != 0)) {
+        failed_ = true;
     }
-    ::close(fd);
-    SyncFolderOf(target);
     return 0;
 }
 
-int QXDocument::saveXML(std::FILE* stream) {
-    if (OUTPUT(stream, kDeclaration) != 0) {
+int QXDocumentSaver::Append(QXElement* element) {
+    if (stream_ == nullptr) {
         return -1;
     }
-    if (formatted_ != 0 && OUTPUT(stream, "\r\n") != 0) {
+    QXElement* root = document_ != nullptr ? document_->root_ : nullptr;
+    if (root == nullptr || element == nullptr || failed_) {
+        failed_ = true;
         return -1;
     }
-    return root_ != nullptr ? WriteElement(stream, root_, 0) : 0;
+    bool opened = false;
+    if (!root_open_) {
+        if (document_->WriteStartTag(stream_, root, 0, true, opened) != 0) {
+            failed_ = true;
+            return -1;
+        }
+        root_open_ = true;
+    }
+    // Each child starts on a line of its own, as the walk over a whole tree puts it.
+    if ((document_->formatted_ != 0 && document_->OUTPUT(stream_, "\r\n") != 0) ||
+        document_->WriteElement(stream_, element, 1) != 0) {
+        failed_ = true;
+        return -1;
+    }
+    return 0;
+}
+
+int QXDocumentSaver::Finish() {
+    if (stream_ == nullptr) {
+        return -1;
+    }
+    bool written = !failed_;
+    if (written && document_ != nullptr && document_->root_ != nullptr) {
+        QXDocument& document = *document_;
+        written = root_open_ ? (document.formatted_ == 0 || document.OUTPUT(stream_, "\r\n") == 0) &&
+                                   document.OUTPUT(stream_, "</%s>", document.root_->getNodeName()) == 0
+                             : document.WriteElement(stream_, document.root_, 0) == 0;
+    }
+    written = std::fflush(stream_) == 0 && written;
+    written = std::ferror(stream_) == 0 && written;
+    written = ::fsync(lock_fd_) == 0 && written;
+    written = std::fclose(stream_) == 0 && written;
+    stream_ = nullptr;
+    if (!written || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Abandon();
+        return -1;
+    }
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    document_ = nullptr;
+    root_open_ = false;
+    SyncFolderOf(target_);
+    return 0;
+}
+
+int QXDocument::WriteStartTag(std::FILE* stream, const QXElement* element, int level, bool children,
+                              bool& opened) {
+    opened = false;
+    if (WriteIndent(stream, level) != 0 || OUTPUT(stream, "<%s", element->getNodeName()) != 0) {
+        return -1;
+    }
+    if (const QXNamedNodeMap* map = element->getAttributes()) {
+        for (unsigned long i = 0; i < map->getLength(); ++i) {
+            const QXNode* attribute = map->item(i);
+            const char* value = attribute->getNodeValue();
+            if (OUTPUT(stream, " %s='%s'", attribute->getNodeName(), value != nullptr ? value : "(null)") !=
+                0) {
+                return -1;
+            }
+        }
+    }
+    const char* content = element->getContent();
+    if (!children && content == nullptr) {
+        return OUTPUT(stream, "/>");
+    }
+    if (OUTPUT(stream, ">") != 0 || (content != nullptr && OUTPUT(stream, "%s", content) != 0)) {
+        return -1;
+    }
+    if (!children) {
+        return OUTPUT(stream, "</%s>", element->getNodeName());
+    }
+    opened = true;
+    return 0;
 }
 
 int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
     const QXElement* const top = node;
     const QXElement* element = node;
-    // Writes element's start tag; true when its children follow (its end tag is still due).
     auto open = [&](const QXElement* current, int level, bool& opened) {
-        opened = false;
-        if (WriteIndent(stream, level) != 0 || OUTPUT(stream, "<%s", current->getNodeName()) != 0) {
-            return -1;
-        }
-        if (const QXNamedNodeMap* map = current->getAttributes()) {
-            for (unsigned long i = 0; i < map->getLength(); ++i) {
-                const QXNode* attribute = map->item(i);
-                const char* value = attribute->getNodeValue();
-                if (OUTPUT(stream, " %s='%s'", attribute->getNodeName(),
-                           value != nullptr ? value : "(null)") != 0) {
-                    return -1;
-                }
-            }
-        }
-        const char* content = current->getContent();
-        if (current->first_child_ == nullptr && content == nullptr) {
-            return OUTPUT(stream, "/>");
-        }
-        if (OUTPUT(stream, ">") != 0 || (content != nullptr && OUTPUT(stream, "%s", content) != 0)) {
-            return -1;
-        }
-        if (current->first_child_ == nullptr) {
-            return OUTPUT(stream, "</%s>", current->getNodeName());
-        }
-        opened = true;
-        return 0;
+        return WriteStartTag(stream, current, level, current->first_child_ != nullptr, opened);
     };
     auto line_break = [&]() { return formatted_ != 0 ? OUTPUT(stream, "\r\n") : 0; };
 
