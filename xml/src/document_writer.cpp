@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -75,80 +74,6 @@ int WriteBytes(std::FILE* stream, const char* bytes, size_t size) {
     return size == 0 || ::fwrite_unlocked(bytes, 1, size, stream) == size ? 0 : -1;
 }
 
-// Formats the piece with vsnprintf and writes it whole.
-int FormatPiece(std::FILE* stream, const char* format, std::va_list arguments) {
-    char buffer[1024];
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    const size_t size = static_cast<size_t>(length);
-    if (size < sizeof buffer) {
-        va_end(again);
-        return WriteBytes(stream, buffer, size);
-    }
-    // A long piece is written whole.
-    std::string piece(size, '\0');
-    std::vsnprintf(piece.data(), size + 1, format, again);
-    va_end(again);
-    return WriteBytes(stream, piece.data(), size);
-}
-
-// True when the format holds no conversion but %s and %.*s: those the writer uses, copied straight.
-bool IsCopyFormat(const char* format) {
-    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
-        if (at[1] == 's') {
-            ++at;
-        } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
-            at += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Writes what printf would make of a copy format, without formatting it.
-int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
-    static constexpr char kNull[] = "(null)";  // what printf writes for a null text
-    const char* literal = format;
-    for (const char* at = format;; ++at) {
-        if (*at != '%' && *at != '\0') {
-            continue;
-        }
-        if (WriteBytes(stream, literal, static_cast<size_t>(at - literal)) != 0) {
-            return -1;
-        }
-        if (*at == '\0') {
-            return 0;
-        }
-        int result = 0;
-        if (at[1] == 's') {
-            const char* text = va_arg(arguments, const char*);
-            result = text != nullptr ? WriteBytes(stream, text, std::strlen(text))
-                                     : WriteBytes(stream, kNull, sizeof kNull - 1);
-            at += 1;
-        } else {
-            const int precision = va_arg(arguments, int);
-            const char* text = va_arg(arguments, const char*);
-            const size_t limit = precision < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(precision);
-            if (text == nullptr) {
-                result = limit >= sizeof kNull - 1 ? WriteBytes(stream, kNull, sizeof kNull - 1) : 0;
-            } else {
-                result = WriteBytes(stream, text, ::strnlen(text, limit));
-            }
-            at += 3;
-        }
-        if (result != 0) {
-            return -1;
-        }
-        literal = at + 1;
-    }
-}
-
 }  // namespace
 
 int QXDocument::save(const char* path, int formatted) {
@@ -161,6 +86,7 @@ QXDocumentSaver::~QXDocumentSaver() {
 }
 
 void QXDocumentSaver::Abandon() {
+    pending_.clear();
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;
@@ -198,11 +124,27 @@ int QXDocumentSaver::Begin(QXDocument* document, const char* path, int formatted
     std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
     document_ = document;
     document->formatted_ = formatted != 0 ? 1 : 0;
-    if (document->OUTPUT(stream_, kDeclaration) != 0 ||
-        (document->formatted_ != 0 && document->OUTPUT(stream_, "\r\n") != 0)) {
+    if (Put(kDeclaration, sizeof kDeclaration - 1) != 0 ||
+        (document->formatted_ != 0 && Put("\r\n", 2) != 0)) {
         failed_ = true;
     }
     return 0;
+}
+
+int QXDocumentSaver::Put(const char* bytes, size_t size) {
+    constexpr size_t kBlock = 1 << 16;
+    pending_.append(bytes, size);
+    return pending_.size() < kBlock ? 0 : Flush();
+}
+
+int QXDocumentSaver::Put(const char* text) {
+    return Put(text, std::strlen(text));
+}
+
+int QXDocumentSaver::Flush() {
+    const int result = WriteBytes(stream_, pending_.data(), pending_.size());
+    pending_.clear();
+    return result;
 }
 
 int QXDocumentSaver::Append(QXElement* element) {
@@ -216,15 +158,15 @@ int QXDocumentSaver::Append(QXElement* element) {
     }
     bool opened = false;
     if (!root_open_) {
-        if (document_->WriteStartTag(stream_, root, 0, true, opened) != 0) {
+        if (document_->WriteStartTag(*this, root, 0, true, opened) != 0) {
             failed_ = true;
             return -1;
         }
         root_open_ = true;
     }
     // Each child starts on a line of its own, as the walk over a whole tree puts it.
-    if ((document_->formatted_ != 0 && document_->OUTPUT(stream_, "\r\n") != 0) ||
-        document_->WriteElement(stream_, element, 1) != 0) {
+    if ((document_->formatted_ != 0 && Put("\r\n", 2) != 0) ||
+        document_->WriteElement(*this, element, 1) != 0) {
         failed_ = true;
         return -1;
     }
@@ -238,10 +180,11 @@ int QXDocumentSaver::Finish() {
     bool written = !failed_;
     if (written && document_ != nullptr && document_->root_ != nullptr) {
         QXDocument& document = *document_;
-        written = root_open_ ? (document.formatted_ == 0 || document.OUTPUT(stream_, "\r\n") == 0) &&
-                                   document.OUTPUT(stream_, "</%s>", document.root_->getNodeName()) == 0
-                             : document.WriteElement(stream_, document.root_, 0) == 0;
+        written = root_open_ ? (document.formatted_ == 0 || Put("\r\n", 2) == 0) && Put("</", 2) == 0 &&
+                                   Put(document.root_->getNodeName()) == 0 && Put(">", 1) == 0
+                             : document.WriteElement(*this, document.root_, 0) == 0;
     }
+    written = written && Flush() == 0;
     written = std::fflush(stream_) == 0 && written;
     written = std::ferror(stream_) == 0 && written;
     written = ::fsync(lock_fd_) == 0 && written;
@@ -259,43 +202,44 @@ int QXDocumentSaver::Finish() {
     return 0;
 }
 
-int QXDocument::WriteStartTag(std::FILE* stream, const QXElement* element, int level, bool children,
+int QXDocument::WriteStartTag(QXDocumentSaver& out, const QXElement* element, int level, bool children,
                               bool& opened) {
     opened = false;
-    if (WriteIndent(stream, level) != 0 || OUTPUT(stream, "<%s", element->getNodeName()) != 0) {
+    const char* name = element->getNodeName();
+    if (WriteIndent(out, level) != 0 || out.Put("<", 1) != 0 || out.Put(name) != 0) {
         return -1;
     }
     if (const QXNamedNodeMap* map = element->getAttributes()) {
         for (unsigned long i = 0; i < map->getLength(); ++i) {
             const QXNode* attribute = map->item(i);
             const char* value = attribute->getNodeValue();
-            if (OUTPUT(stream, " %s='%s'", attribute->getNodeName(), value != nullptr ? value : "(null)") !=
-                0) {
+            if (out.Put(" ", 1) != 0 || out.Put(attribute->getNodeName()) != 0 || out.Put("='", 2) != 0 ||
+                out.Put(value != nullptr ? value : "(null)") != 0 || out.Put("'", 1) != 0) {
                 return -1;
             }
         }
     }
     const char* content = element->getContent();
     if (!children && content == nullptr) {
-        return OUTPUT(stream, "/>");
+        return out.Put("/>", 2);
     }
-    if (OUTPUT(stream, ">") != 0 || (content != nullptr && OUTPUT(stream, "%s", content) != 0)) {
+    if (out.Put(">", 1) != 0 || (content != nullptr && out.Put(content) != 0)) {
         return -1;
     }
     if (!children) {
-        return OUTPUT(stream, "</%s>", element->getNodeName());
+        return out.Put("</", 2) != 0 || out.Put(name) != 0 ? -1 : out.Put(">", 1);
     }
     opened = true;
     return 0;
 }
 
-int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
+int QXDocument::WriteElement(QXDocumentSaver& out, QXElement* node, int depth) {
     const QXElement* const top = node;
     const QXElement* element = node;
     auto open = [&](const QXElement* current, int level, bool& opened) {
-        return WriteStartTag(stream, current, level, current->first_child_ != nullptr, opened);
+        return WriteStartTag(out, current, level, current->first_child_ != nullptr, opened);
     };
-    auto line_break = [&]() { return formatted_ != 0 ? OUTPUT(stream, "\r\n") : 0; };
+    auto line_break = [&]() { return formatted_ != 0 ? out.Put("\r\n", 2) : 0; };
 
     for (;;) {
         bool opened = false;
@@ -314,8 +258,8 @@ int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
         while (element != top && element->next_sibling_ == nullptr) {
             element = static_cast<const QXElement*>(element->parent_);
             --depth;
-            if (line_break() != 0 || WriteIndent(stream, depth) != 0 ||
-                OUTPUT(stream, "</%s>", element->getNodeName()) != 0) {
+            if (line_break() != 0 || WriteIndent(out, depth) != 0 || out.Put("</", 2) != 0 ||
+                out.Put(element->getNodeName()) != 0 || out.Put(">", 1) != 0) {
                 return -1;
             }
         }
@@ -329,24 +273,15 @@ int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
     }
 }
 
-int QXDocument::WriteIndent(std::FILE* stream, int count) {
+int QXDocument::WriteIndent(QXDocumentSaver& out, int count) {
     if (formatted_ == 0) {
         return 0;
     }
     for (; count > 0; count -= kTabChunk) {
         const int length = count < kTabChunk ? count : kTabChunk;
-        if (OUTPUT(stream, "%.*s", length, kTabs) != 0) {
+        if (out.Put(kTabs, static_cast<size_t>(length)) != 0) {
             return -1;
         }
     }
     return 0;
-}
-
-int QXDocument::OUTPUT(std::FILE* stream, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const int result =
-        IsCopyFormat(format) ? CopyPiece(stream, format, arguments) : FormatPiece(stream, format, arguments);
-    va_end(arguments);
-    return result;
 }

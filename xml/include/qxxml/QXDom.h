@@ -25,6 +25,7 @@ class QXElement;
 class QXAttribute;
 class QXDocument;
 class QXNodeArena;
+class QXDocumentSaver;
 
 // Ordered list of node pointers; never owns the nodes. Result lists of getElementsByTagName and
 // getChildNodes belong to the node they were asked of and are refilled by the next such call.
@@ -329,10 +330,9 @@ private:
 
     // Writes element's start tag (with its content) at level; `children` says whether children follow.
     // opened is true when the end tag is still due.
-    int WriteStartTag(std::FILE* stream, const QXElement* element, int level, bool children, bool& opened);
-    int WriteElement(std::FILE* stream, QXElement* node, int depth);
-    int WriteIndent(std::FILE* stream, int count);
-    int OUTPUT(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    int WriteStartTag(QXDocumentSaver& out, const QXElement* element, int level, bool children, bool& opened);
+    int WriteElement(QXDocumentSaver& out, QXElement* node, int depth);
+    int WriteIndent(QXDocumentSaver& out, int count);
 
     QXElement* root_ = nullptr;
     int formatted_ = 1;
@@ -360,9 +360,16 @@ public:
     int Finish();
 
 private:
+    friend class QXDocument;
+
     // Drops the temporary file of a save that did not finish.
     void Abandon();
+    // Adds bytes to the pending output, written out in large blocks: 0, else -1.
+    int Put(const char* bytes, std::size_t size);
+    int Put(const char* text);
+    int Flush();
 
+    std::string pending_;
     QXDocument* document_ = nullptr;
     std::FILE* stream_ = nullptr;
     int lock_fd_ = -1;
