@@ -1,17 +1,18 @@
-#include "engine/archive/unpack_folder.h"
+#include "platform/contained_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "engine/archive/folder_tree.h"
 #include "platform/file_modes.h"
 
-std::optional<UnpackFolder> UnpackFolder::Open(std::string_view path, int& error) {
+namespace platform {
+
+std::optional<ContainedFolder> ContainedFolder::Open(std::string_view path, int& error) {
     const std::string folder(path.empty() ? std::string_view(".") : path);
-    if (CreateFolderTree(folder) != 0) {
-        error = errno;
+    if (const int made = CreateFolderPath(folder); made != 0) {
+        error = made;
         return std::nullopt;
     }
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -19,17 +20,17 @@ std::optional<UnpackFolder> UnpackFolder::Open(std::string_view path, int& error
         error = errno;
         return std::nullopt;
     }
-    return UnpackFolder(std::move(fd));
+    return ContainedFolder(std::move(fd));
 }
 
-UniqueFd UnpackFolder::OpenLevels(std::span<const std::string> levels, int& error) const {
+UniqueFd ContainedFolder::OpenLevels(std::span<const std::string> levels, int& error) const {
     UniqueFd current(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
     if (!current.Valid()) {
         error = errno;
         return current;
     }
     for (const std::string& level : levels) {
-        if (const int made = platform::MakeFolderAt(current.Get(), level.c_str()); made != 0) {
+        if (const int made = MakeFolderAt(current.Get(), level.c_str()); made != 0) {
             error = made;
             return UniqueFd();
         }
@@ -44,13 +45,13 @@ UniqueFd UnpackFolder::OpenLevels(std::span<const std::string> levels, int& erro
     return current;
 }
 
-int UnpackFolder::CreateFolders(std::span<const std::string> levels) const {
+int ContainedFolder::CreateFolders(std::span<const std::string> levels) const {
     int error = 0;
     return OpenLevels(levels, error).Valid() ? 0 : error;
 }
 
-UniqueFd UnpackFolder::CreateFile(std::span<const std::string> parts, mode_t mode, Existing existing,
-                                  int& error) const {
+UniqueFd ContainedFolder::CreateFile(std::span<const std::string> parts, std::uint32_t mode,
+                                     Existing existing, int& error) const {
     if (parts.empty()) {
         error = EINVAL;
         return UniqueFd();
@@ -76,7 +77,7 @@ UniqueFd UnpackFolder::CreateFile(std::span<const std::string> parts, mode_t mod
         }
     }
     // The entry's bits without write for group and others, whatever the umask.
-    const mode_t exact = mode & 0755;
+    const mode_t exact = static_cast<mode_t>(mode & 0755);
     UniqueFd file(::openat(parent.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact));
     if (!file.Valid()) {
         error = errno;
@@ -89,3 +90,5 @@ UniqueFd UnpackFolder::CreateFile(std::span<const std::string> parts, mode_t mod
     }
     return file;
 }
+
+}  // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,14 +8,15 @@
 
 #include "platform/unique_fd.h"
 
-// The folder an archive is unpacked into. Everything below it is reached relative to the folder's own
-// descriptor, one level at a time, never through a symbolic link, so an entry cannot be redirected out of
-// the folder by a link planted inside it.
-class UnpackFolder {
+namespace platform {
+
+// A folder whose contents are reached relative to the folder's own descriptor, one level at a time, never
+// through a symbolic link, so an entry cannot be redirected out of the folder by a link planted inside it.
+class ContainedFolder {
 public:
     // Opens `path`, creating it and its parents when missing. The folder itself is the caller's choice and
     // may lie behind links. nullopt with `error` set when it cannot be opened.
-    static std::optional<UnpackFolder> Open(std::string_view path, int& error);
+    static std::optional<ContainedFolder> Open(std::string_view path, int& error);
 
     // Creates the folders `levels` below the folder, each when missing (mode 0755 whatever the umask).
     // 0 or an error number.
@@ -30,16 +30,18 @@ public:
 
     // Creates the file `parts.back()` anew in the folders `parts` before it (created when missing), with
     // exactly the permission bits `mode` without write for group and others (0666 gives 0644, whatever the
-    // umask). An existing regular file is
-    // unlinked first; anything else in the way (a folder, a link) makes the creation fail. An invalid
-    // descriptor with `error` set on failure.
-    UniqueFd CreateFile(std::span<const std::string> parts, mode_t mode, Existing existing, int& error) const;
+    // umask). An existing regular file is unlinked first; anything else in the way (a folder, a link) makes
+    // the creation fail. An invalid descriptor with `error` set on failure.
+    UniqueFd CreateFile(std::span<const std::string> parts, std::uint32_t mode, Existing existing,
+                        int& error) const;
 
 private:
-    explicit UnpackFolder(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit ContainedFolder(UniqueFd fd) : fd_(std::move(fd)) {}
 
     // The folder `levels` below this one, created when missing.
     UniqueFd OpenLevels(std::span<const std::string> levels, int& error) const;
 
     UniqueFd fd_;
 };
+
+}  // namespace platform
