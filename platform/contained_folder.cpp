@@ -1,9 +1,13 @@
 #include "platform/contained_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_modes.h"
 
@@ -21,6 +25,75 @@ std::optional<ContainedFolder> ContainedFolder::Open(std::string_view path, int&
         return std::nullopt;
     }
     return ContainedFolder(std::move(fd));
+}
+
+std::optional<ContainedFolder> ContainedFolder::OpenExisting(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
+        return std::nullopt;
+    }
+    return ContainedFolder(std::move(fd));
+}
+
+std::optional<ContainedFolder> ContainedFolder::OpenPrivate(const std::filesystem::path& path,
+                                                            std::string& refusal) {
+    constexpr mode_t kPrivateMode = 0700;
+    if (::mkdir(path.c_str(), kPrivateMode) != 0 && errno != EEXIST) {
+        refusal = std::strerror(errno);
+        return std::nullopt;
+    }
+    // Opened without following a link, then checked and narrowed through the descriptor itself.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
+        refusal = errno == ELOOP || errno == ENOTDIR ? "not a folder" : std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat status {};
+    bool usable = ::fstat(fd.Get(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    if (usable && (status.st_mode & 07777) != kPrivateMode) {
+        usable = ::fchmod(fd.Get(), kPrivateMode) == 0;
+    }
+    if (!usable) {
+        refusal = "not a private folder of this account";
+        return std::nullopt;
+    }
+    return ContainedFolder(std::move(fd));
+}
+
+std::vector<std::string> ContainedFolder::EntryNames() const {
+    std::vector<std::string> names;
+    const int listing = ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(entries);
+    return names;
+}
+
+bool ContainedFolder::RemoveUnheldFile(const std::string& name) const {
+    const UniqueFd file(
+        ::openat(fd_.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    // Still the same file under that name, then gone while the lock is held.
+    struct stat named {};
+    if (::fstatat(fd_.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+        return false;
+    }
+    return ::unlinkat(fd_.Get(), name.c_str(), 0) == 0;
 }
 
 UniqueFd ContainedFolder::OpenLevels(std::span<const std::string> levels, int& error) const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -17,6 +19,22 @@ public:
     // Opens `path`, creating it and its parents when missing. The folder itself is the caller's choice and
     // may lie behind links. nullopt with `error` set when it cannot be opened.
     static std::optional<ContainedFolder> Open(std::string_view path, int& error);
+
+    // Opens the existing folder `path`, which must not be a symbolic link itself. nullopt when it cannot.
+    static std::optional<ContainedFolder> OpenExisting(const std::filesystem::path& path);
+
+    // Makes `path` (its parent must exist) a folder only this account may enter, mode 0700: created when
+    // missing, opened without following a link, checked to be this account's folder and narrowed through
+    // its descriptor. nullopt with `refusal` saying why when it cannot be.
+    static std::optional<ContainedFolder> OpenPrivate(const std::filesystem::path& path,
+                                                      std::string& refusal);
+
+    // The names of the folder's entries, "." and ".." left out.
+    std::vector<std::string> EntryNames() const;
+
+    // Removes `name` when it is a regular file of this account that no process holds locked, and still the
+    // file that was checked when it goes. False when it stays.
+    bool RemoveUnheldFile(const std::string& name) const;
 
     // Creates the folders `levels` below the folder, each when missing (mode 0755 whatever the umask).
     // 0 or an error number.

@@ -8,6 +8,22 @@
 
 namespace platform {
 
+UniqueFd OpenForWriting(const std::filesystem::path& path, bool start_anew, std::uint32_t mode) {
+    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+    if (start_anew) {
+        flags |= O_CREAT | O_TRUNC;
+    }
+    return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
+int SetMode(int fd, std::uint32_t mode) {
+    return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int Truncate(int fd, std::uint64_t size) {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (size > 0) {

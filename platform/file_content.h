@@ -3,10 +3,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+
+#include "platform/unique_fd.h"
 
 // Reading and writing the bytes of an open file, and the times and permissions the writers set on it.
 namespace platform {
+
+// Opens `path` for writing, never through a symbolic link as its last component. `start_anew` creates the
+// file (with `mode`, less the umask) or empties it; otherwise it must exist. Invalid, with errno set, on
+// failure.
+UniqueFd OpenForWriting(const std::filesystem::path& path, bool start_anew, std::uint32_t mode);
+
+// Sets exactly the permission bits `mode`. 0 or the error number.
+int SetMode(int fd, std::uint32_t mode);
+
+// Cuts or extends the file to `size` bytes. 0 or the error number.
+int Truncate(int fd, std::uint64_t size);
 
 // Reads exactly `size` bytes at `offset`; false on an error or an early end of file.
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
