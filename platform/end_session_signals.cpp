@@ -1,0 +1,62 @@
+#include "platform/end_session_signals.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+sigset_t EndSessionSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+}  // namespace
+
+void BlockEndSessionSignals() {
+    const sigset_t set = EndSessionSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void UnblockEndSessionSignals() {
+    const sigset_t set = EndSessionSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+EndSessionSignalThread::EndSessionSignalThread(std::function<void(int)> on_signal)
+    : on_signal_(std::move(on_signal)) {
+    const sigset_t set = EndSessionSignalSet();
+    signal_fd_.Reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signal_fd_.Valid() || !stop_.IsValid()) {
+        return;
+    }
+    thread_ = std::thread([this] { Listen(); });
+}
+
+EndSessionSignalThread::~EndSessionSignalThread() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    stop_.Raise();
+    thread_.join();
+}
+
+void EndSessionSignalThread::Listen() {
+    while (WaitForInputOrStop(signal_fd_.Get(), stop_)) {
+        if (WaitForStop(stop_, std::chrono::milliseconds(0))) {
+            return;
+        }
+        signalfd_siginfo info{};
+        if (::read(signal_fd_.Get(), &info, sizeof info) == sizeof info && on_signal_) {
+            on_signal_(static_cast<int>(info.ssi_signo));
+        }
+    }
+}
+
+}  // namespace platform
