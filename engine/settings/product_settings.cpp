@@ -53,6 +53,10 @@ int ReadEulaAccepted() {
     return ReadProductDword(kUserRegistrationValue, accepted) == 1 && accepted != 0 ? 1 : 0;
 }
 
+int WriteEulaAccepted() {
+    return WriteProductDword(kUserRegistrationValue, 1);
+}
+
 int WriteLastCheckTime() {
     return WriteProductDword(kLastInquiryValue, CurrentTimeStamp());
 }

@@ -52,6 +52,8 @@ int WriteUpdateProgress();
 int WriteUpdateProgress(uint32_t value);
 // 1 when "User Registration" can be read and is not 0, else 0.
 int ReadEulaAccepted();
+// "User Registration" = 1: the user accepted the terms of use.
+int WriteEulaAccepted();
 // "Last Inquiry" = CurrentTimeStamp().
 int WriteLastCheckTime();
 // "Self Update" = 1.

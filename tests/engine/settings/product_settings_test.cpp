@@ -45,6 +45,7 @@ TEST_F(ProductSettingsTest, WithoutTheProductKeyReadsGiveDefaultsAndWritesFail) 
         {"WriteUpdateProgress(1)", [] { return WriteUpdateProgress(kUpdateProgressDownloading); }},
         {"WriteLastCheckTime", [] { return WriteLastCheckTime(); }},
         {"WriteSelfUpdateFlag", [] { return WriteSelfUpdateFlag(); }},
+        {"WriteEulaAccepted", [] { return WriteEulaAccepted(); }},
         {"WriteProductDword", [] { return WriteProductDword(kUserRegistrationValue, 1); }},
     };
     for (const auto& [name, write] : writers) {
@@ -64,6 +65,12 @@ TEST_F(ProductSettingsTest, EulaIsAcceptedByAnyValueButZero) {
         ASSERT_EQ(WriteProductDword(kUserRegistrationValue, c.stored), 1);
         EXPECT_EQ(ReadEulaAccepted(), c.accepted) << c.stored;
     }
+    ASSERT_EQ(WriteProductDword(kUserRegistrationValue, 0), 1);
+    ASSERT_EQ(WriteEulaAccepted(), 1);
+    uint32_t stored = 0;
+    ASSERT_EQ(ReadProductDword(kUserRegistrationValue, stored), 1);
+    EXPECT_EQ(stored, 1u);
+    EXPECT_EQ(ReadEulaAccepted(), 1);
 }
 
 TEST_F(ProductSettingsTest, ValuesReadBackAsWritten) {

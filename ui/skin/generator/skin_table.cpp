@@ -372,7 +372,7 @@ const SkinBitmapEntry kBitmaps[] = {
     {SkinSet::Client, 178, 500, 220, "small dialog background",
      [](QSize s) { return DialogBackground(s, 166); }},
     {SkinSet::Client, 212, 500, 250, "item details dialog background",
-     [](QSize s) { return DialogBackground(s, 196); }},
+     [](QSize s) { return DialogBackground(s, 202); }},
     {SkinSet::Client, 192, 700, 510, "licence dialog background: banner, white page, footer",
      [](QSize s) {
          QImage image = BannerBackground(s, 96);
