@@ -1,6 +1,5 @@
 #include "agent/graphical_session.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "engine/common/product_paths.h"
 #include "platform/machine_root.h"
+#include "platform/user_account.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ std::map<std::string, std::string> ReadRecord(const std::filesystem::path& path)
     return fields;
 }
 
-std::optional<uid_t> ParseUid(const std::string& text) {
+std::optional<platform::UserId> ParseUid(const std::string& text) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
     const unsigned long value = std::stoul(text);
-    if (value >= static_cast<unsigned long>(static_cast<uid_t>(-1))) {
+    if (value >= static_cast<unsigned long>(static_cast<platform::UserId>(-1))) {
         return std::nullopt;
     }
-    return static_cast<uid_t>(value);
+    return static_cast<platform::UserId>(value);
 }
 
 }  // namespace
@@ -51,22 +51,20 @@ std::optional<GraphicalSession> FindActiveGraphicalSession(const std::filesystem
         (session.count("ACTIVE") != 0 && session["ACTIVE"] != "1")) {
         return std::nullopt;
     }
-    const std::optional<uid_t> uid = ParseUid(session["UID"]);
+    const std::optional<platform::UserId> uid = ParseUid(session["UID"]);
     if (!uid) {
         return std::nullopt;
     }
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    const std::optional<platform::UserAccount> account = platform::FindUserAccount(*uid);
+    if (!account) {
         return std::nullopt;
     }
     GraphicalSession result;
     result.uid = *uid;
-    result.gid = entry.pw_gid;
-    result.user = entry.pw_name;
-    result.home = entry.pw_dir;
-    result.shell = entry.pw_shell;
+    result.gid = account->gid;
+    result.user = account->name;
+    result.home = account->home;
+    result.shell = account->shell;
     result.type = type;
     result.display = session["DISPLAY"];
     return result;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/user_account.h"
+
 // The active graphical session of the machine's first seat, as the login manager records it.
 struct GraphicalSession {
-    uid_t uid = 0;
-    gid_t gid = 0;
+    platform::UserId uid = 0;
+    platform::GroupId gid = 0;
     std::string user;
     std::string home;
     std::string shell;

@@ -66,6 +66,10 @@ bool PathExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+bool MayExecute(const std::filesystem::path& path) {
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
 bool ReadWholeFile(int fd, std::uint64_t limit, std::string& bytes) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||

@@ -43,6 +43,9 @@ std::optional<FileStatus> StatusOfPath(const std::filesystem::path& path, FinalL
 // True when something stands at `path` (links followed).
 bool PathExists(const std::filesystem::path& path);
 
+// True when this process may run the file at `path`.
+bool MayExecute(const std::filesystem::path& path);
+
 // Reads the whole regular file open as `fd` when it holds at most `limit` bytes. False for anything else,
 // a larger file or a read error.
 bool ReadWholeFile(int fd, std::uint64_t limit, std::string& bytes);
