@@ -29,11 +29,23 @@ void UnblockEndSessionSignals() {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+EndSessionSignalStream::EndSessionSignalStream() {
+    const sigset_t set = EndSessionSignalSet();
+    fd_.Reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+std::vector<int> EndSessionSignalStream::TakePending() const {
+    std::vector<int> numbers;
+    signalfd_siginfo info{};
+    while (::read(fd_.Get(), &info, sizeof info) == sizeof info) {
+        numbers.push_back(static_cast<int>(info.ssi_signo));
+    }
+    return numbers;
+}
+
 EndSessionSignalThread::EndSessionSignalThread(std::function<void(int)> on_signal)
     : on_signal_(std::move(on_signal)) {
-    const sigset_t set = EndSessionSignalSet();
-    signal_fd_.Reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signal_fd_.Valid() || !stop_.IsValid()) {
+    if (!signals_.IsOpen() || !stop_.IsValid()) {
         return;
     }
     thread_ = std::thread([this] { Listen(); });
@@ -48,13 +60,14 @@ EndSessionSignalThread::~EndSessionSignalThread() {
 }
 
 void EndSessionSignalThread::Listen() {
-    while (WaitForInputOrStop(signal_fd_.Get(), stop_)) {
+    while (WaitForInputOrStop(signals_.Fd(), stop_)) {
         if (WaitForStop(stop_, std::chrono::milliseconds(0))) {
             return;
         }
-        signalfd_siginfo info{};
-        if (::read(signal_fd_.Get(), &info, sizeof info) == sizeof info && on_signal_) {
-            on_signal_(static_cast<int>(info.ssi_signo));
+        for (const int number : signals_.TakePending()) {
+            if (on_signal_) {
+                on_signal_(number);
+            }
         }
     }
 }

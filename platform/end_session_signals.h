@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/stream_wait.h"
 #include "platform/unique_fd.h"
@@ -13,6 +14,19 @@ namespace platform {
 void BlockEndSessionSignals();
 // Gives them back their default action in the calling thread.
 void UnblockEndSessionSignals();
+
+// The end-of-session signals (blocked beforehand) as a descriptor an event loop can watch for reading.
+class EndSessionSignalStream {
+public:
+    EndSessionSignalStream();
+    bool IsOpen() const { return fd_.Valid(); }
+    int Fd() const { return fd_.Get(); }
+    // The numbers of the signals that arrived since the last call, in their order; empty when none.
+    std::vector<int> TakePending() const;
+
+private:
+    UniqueFd fd_;
+};
 
 // Waits for the end-of-session signals (blocked beforehand) on one thread and calls `on_signal` for each.
 // The thread ends and is joined when the object goes.
@@ -30,7 +44,7 @@ private:
     void Listen();
 
     std::function<void(int)> on_signal_;
-    UniqueFd signal_fd_;
+    EndSessionSignalStream signals_;
     StopEvent stop_;
     std::thread thread_;
 };
