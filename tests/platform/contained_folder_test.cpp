@@ -1,13 +1,16 @@
 #include "platform/contained_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,52 @@ TEST_F(ContainedFolderTest, AFileWhereTheFolderShouldBeIsRefused) {
     int error = 0;
     EXPECT_FALSE(ContainedFolder::Open((base_ / "plain" / "below").string(), error).has_value());
     EXPECT_EQ(error, ENOTDIR);
+}
+
+TEST_F(ContainedFolderTest, APrivateFolderIsThisAccountsAloneAndNeverALink) {
+    fs::create_directory(base_ / "wide");
+    fs::permissions(base_ / "wide", fs::perms::all);
+    ASSERT_EQ(::chmod(outside_.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(outside_.c_str(), (base_ / "link").c_str()), 0);
+    std::ofstream(base_ / "file") << "x";
+    struct Case {
+        const char* name;
+        bool usable;
+    };
+    for (const Case c : {Case{"new", true}, Case{"wide", true}, Case{"link", false}, Case{"file", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string refusal;
+        EXPECT_EQ(ContainedFolder::OpenPrivate(base_ / c.name, refusal).has_value(), c.usable) << refusal;
+        EXPECT_EQ(refusal.empty(), c.usable);
+        if (c.usable) {
+            EXPECT_EQ(ModeOf(base_ / c.name), 0700);
+        }
+    }
+    EXPECT_EQ(ModeOf(outside_), 0755);  // a link is refused, its target left as it was
+}
+
+TEST_F(ContainedFolderTest, OnlyUnheldRegularFilesOfOursAreRemoved) {
+    std::ofstream(Inside() / "stale") << "x";
+    std::ofstream(Inside() / "held") << "x";
+    fs::create_directory(Inside() / "folder");
+    std::ofstream(outside_ / "target") << "x";
+    ASSERT_EQ(::symlink((outside_ / "target").c_str(), (Inside() / "link").c_str()), 0);
+    const UniqueFd holder(::open((Inside() / "held").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+
+    const std::optional<ContainedFolder> folder = ContainedFolder::OpenExisting(Inside());
+    ASSERT_TRUE(folder);
+    const std::vector<std::string> names = folder->EntryNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"stale", "held", "folder", "link"}));
+    for (const char* name : {"stale", "held", "folder", "link"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folder->RemoveUnheldFile(name), std::string(name) == "stale");
+    }
+    EXPECT_FALSE(fs::exists(Inside() / "stale"));
+    EXPECT_TRUE(fs::exists(Inside() / "held"));
+    EXPECT_TRUE(fs::exists(outside_ / "target"));
+    EXPECT_FALSE(ContainedFolder::OpenExisting(base_ / "link-to-nothing").has_value());
 }
 
 }  // namespace
