@@ -93,10 +93,6 @@ bool IsOwnedByRootOrUs(const FileStatus& status) {
     return status.owner == 0 || status.owner == ::geteuid();
 }
 
-bool IsOwnedByUs(const FileStatus& status) {
-    return status.owner == ::geteuid();
-}
-
 bool IsProtectedWay(const std::filesystem::path& path, int links_left) {
     std::filesystem::path prefix;
     for (const std::filesystem::path& component : path) {

@@ -53,9 +53,6 @@ bool ReadWholeFile(int fd, std::uint64_t limit, std::string& bytes);
 // True when the owner is root or this process's account.
 bool IsOwnedByRootOrUs(const FileStatus& status);
 
-// True when the owner is this process's account.
-bool IsOwnedByUs(const FileStatus& status);
-
 // True when `fd`, opened from `file`, is a regular file that only root and this process's account can
 // replace or change: the file and every folder and link on the way to it owned by one of them and not
 // writable by others (a sticky folder excepted), at most `max_links` links followed.

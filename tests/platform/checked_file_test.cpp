@@ -68,7 +68,8 @@ TEST_F(CheckedFileTest, AFileOthersMayChangeIsNotProtected) {
     ASSERT_TRUE(fd.Valid());
     const std::optional<platform::FileStatus> status = platform::StatusOf(fd.Get());
     ASSERT_TRUE(status);
-    EXPECT_TRUE(platform::IsOwnedByUs(*status));
+    EXPECT_EQ(status->owner, ::geteuid());
+    EXPECT_TRUE(platform::IsOwnedByRootOrUs(*status));
     EXPECT_EQ(status->mode, 0600u);
     // Whether the temporary folder's own parents count as protected depends on the machine; the file's
     // own mode decides here.
