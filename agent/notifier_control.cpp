@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "agent/agent_log.h"
-#include "agent/graphical_session.h"
 #include "engine/common/notifier_windows.h"
 #include "platform/checked_file.h"
+#include "platform/graphical_session.h"
 #include "platform/installed_program.h"
 #include "platform/machine_root.h"
 
@@ -102,7 +102,8 @@ int StartInUserSession(const platform::DetachedStart& start) {
     if (platform::CurrentUserId() != 0) {
         return platform::StartDetached(start);
     }
-    const std::optional<GraphicalSession> session = FindActiveGraphicalSession(LoginRecordFolder());
+    const std::optional<platform::GraphicalSession> session =
+        platform::FindActiveGraphicalSession(platform::LoginRecordFolder());
     if (!session) {
         return ESRCH;
     }
@@ -110,7 +111,7 @@ int StartInUserSession(const platform::DetachedStart& start) {
         return EPERM;
     }
     platform::DetachedStart as_user = start;
-    as_user.environment = SessionEnvironment(*session);
+    as_user.environment = platform::SessionEnvironment(*session);
     as_user.user = platform::RunAsUser{session->uid, session->gid, session->user};
     return platform::StartDetached(as_user);
 }
