@@ -107,10 +107,12 @@ int TAVWebServiceSoap::Refusal(const void* request, const void* response) {
 
 template <typename Call>
 int TAVWebServiceSoap::Send(const Call& call) {
+    framing_.Reset();
     reuse_.Start();
     int status = call();
     if (status != SOAP_OK && !deadline_.Expired() && reuse_.MaySendAgain(status)) {
         soap_force_closesock(soap_);
+        framing_.Reset();
         reuse_.Start();
         status = call();
     }

@@ -175,6 +175,25 @@ TEST(ConnectionTest, KeptAliveConnectionIsReusedAndReopenedAfterThePeerClosed) {
     }
 }
 
+TEST(ConnectionTest, RequestCutOffInAReusedConnectionIsSentAgainWhole) {
+    // Large enough to need many writes: the peer's reset meets the request within its body.
+    const std::string big(8 * 1024 * 1024, 'm');
+    LoopbackServer server;
+    server.Push({ReportAnswer("0")});
+    Reply reset_unread = CloseOnNextRequest("");
+    reset_unread.read_request = false;
+    server.Push(reset_unread);
+    server.Push({ReportAnswer("0")});
+    CWebServiceClient client(server.Url().c_str());
+    EXPECT_EQ(GetInstallationResult(&client, big.c_str(), "S", "0", "5.1.3.0", "ITEM"), 1);
+    EXPECT_EQ(GetInstallationResult(&client, big.c_str(), "S", "0", "5.1.3.0", "ITEM"), 1)
+        << GetSoapFaultText(&client);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].connection, 1);
+    EXPECT_TRUE(requests[1].bytes == requests[0].bytes) << "the request sent again differs";
+}
+
 TEST(ConnectionTest, RequestIsSentAgainOnlyWhenAReusedConnectionEndedBeforeItsAnswer) {
     const std::string whole = ReportAnswer("0");
     Reply reset_unread = CloseOnNextRequest("");
