@@ -1,6 +1,5 @@
 #include "agent/agent_program.h"
 
-#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "engine/common/save_temporaries.h"
 #include "engine/common/test_mode.h"
 #include "engine/common/win32_error.h"
+#include "platform/end_session_signals.h"
 #include "platform/instance_lock.h"
 #include "platform/machine_root.h"
 #include "platform/window_directory.h"
@@ -137,12 +137,11 @@ int AgentMain(std::string_view command_line) {
         // Signals still reach the window thread; only quit requests of other programs cannot.
         DebugLogW("[START] The window(%s) could not be created.", kAgentTitle);
     }
-    const EndSessionSignalThread signals([&window](int) { window.SendEndSession(); });
+    const platform::EndSessionSignalThread signals([&window](int) { window.SendEndSession(); });
     if (!signals.IsListening()) {
         // Without the signal thread the signals would stay blocked for good: let them end the process.
         DebugLogW("[START] The end-of-session signals cannot be received.");
-        const sigset_t set = EndSessionSignalSet();
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        platform::UnblockEndSessionSignals();
     }
 
     const AgentCommandLine options = ParseAgentCommandLine(command_line);

@@ -8,6 +8,6 @@
 std::chrono::milliseconds AgentWaitRound(bool test_mode);
 
 // The agent's start-up, one run and its end. `command_line` is the option text without the program name.
-// -1 when another agent runs, else 0. The end-of-session signals must be blocked (BlockEndSessionSignals)
-// before any thread starts.
+// -1 when another agent runs, else 0. The end-of-session signals must be blocked
+// (platform::BlockEndSessionSignals) before any thread starts.
 int AgentMain(std::string_view command_line);

@@ -1,9 +1,8 @@
 #include "agent/agent_send_message_thread.h"
 
-#include <unistd.h>
-
 #include "agent/agent_log.h"
 #include "platform/automation.h"
+#include "platform/thread_id.h"
 
 CAgentSendMessageThread::CAgentSendMessageThread()
     : CSendMessageThread(std::make_shared<platform::NullAutomation>()) {}
@@ -13,7 +12,7 @@ CAgentSendMessageThread::~CAgentSendMessageThread() {
 }
 
 int CAgentSendMessageThread::Run() {
-    const auto thread_id = static_cast<unsigned>(::gettid());
+    const auto thread_id = platform::CurrentThreadId();
     DebugLogW("[SendMessageThread] Start SendMessageThread. ThreadID(0x%x)", thread_id);
     const int result = CSendMessageThread::Run();
     DebugLogW("[SendMessageThread] Stop SendMessageThread. ThreadID(0x%x)", thread_id);

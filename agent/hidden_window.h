@@ -1,12 +1,8 @@
 #pragma once
 
-#include <signal.h>
-
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "agent/end_session.h"
 
@@ -41,30 +37,4 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Message> queue_;
-};
-
-// SIGTERM, SIGINT and SIGHUP: the signals that end the session.
-sigset_t EndSessionSignalSet();
-// Blocks them in the calling thread and every thread it starts later; call before any thread starts.
-void BlockEndSessionSignals();
-
-// Waits for the end-of-session signals (blocked beforehand) on one thread and calls `on_signal` for each.
-// The thread ends and is joined when the object goes.
-class EndSessionSignalThread {
-public:
-    explicit EndSessionSignalThread(std::function<void(int)> on_signal);
-    EndSessionSignalThread(const EndSessionSignalThread&) = delete;
-    EndSessionSignalThread& operator=(const EndSessionSignalThread&) = delete;
-    ~EndSessionSignalThread();
-
-    // False when the signals cannot be received (they then keep their blocked state).
-    bool IsListening() const { return signal_fd_ >= 0; }
-
-private:
-    void Listen();
-
-    std::function<void(int)> on_signal_;
-    int signal_fd_ = -1;
-    int stop_fd_ = -1;
-    std::thread thread_;
 };

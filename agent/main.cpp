@@ -3,7 +3,7 @@
 
 #include "agent/agent_program.h"
 #include "agent/command_line.h"
-#include "agent/hidden_window.h"
+#include "platform/end_session_signals.h"
 
 namespace {
 
@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before any thread: the end-of-session signals are taken by one thread only.
-    BlockEndSessionSignals();
+    platform::BlockEndSessionSignals();
     return AgentMain(JoinArguments(argc, argv));
 }

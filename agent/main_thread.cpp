@@ -1,7 +1,5 @@
 #include "agent/main_thread.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -10,6 +8,7 @@
 #include "engine/common/debug_log.h"
 #include "engine/settings/product_settings.h"
 #include "engine/settings/registry.h"
+#include "platform/thread_id.h"
 
 CTAVMainThread::CTAVMainThread(Context context) : context_(std::move(context)), mode_("0") {}
 
@@ -24,7 +23,7 @@ CTAVMainThread::~CTAVMainThread() {
 }
 
 int CTAVMainThread::Run() {
-    const auto thread_id = static_cast<unsigned>(::gettid());
+    const auto thread_id = platform::CurrentThreadId();
     DebugLogW("[TAVMainThread] Start TAVMainThread. ThreadID(0x%x)", thread_id);
     for (bool running = true; running;) {
         switch (WaitMessage(last_key_, last_payload_, last_byte_count_, kWaitInfinite)) {

@@ -1,8 +1,5 @@
 #include "agent/notifier_control.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,8 +8,9 @@
 #include <thread>
 
 #include "agent/agent_log.h"
-#include "agent/graphical_session.h"
 #include "engine/common/notifier_windows.h"
+#include "platform/checked_file.h"
+#include "platform/graphical_session.h"
 #include "platform/installed_program.h"
 #include "platform/machine_root.h"
 
@@ -31,8 +29,7 @@ struct FoundProgram {
 
 FoundProgram FindProgram(std::string_view path) {
     std::filesystem::path program{std::string(path)};
-    struct stat info {};
-    if (::stat(program.c_str(), &info) != 0) {
+    if (!platform::StatusOfPath(program, platform::FinalLink::kFollow)) {
         std::string text(path);
         constexpr std::string_view kExe = ".exe";
         if (text.size() > kExe.size() &&
@@ -41,13 +38,15 @@ FoundProgram FindProgram(std::string_view path) {
             program = text;
         }
     }
-    if (::stat(program.c_str(), &info) != 0) {
-        struct stat folder {};
-        const bool folder_exists =
-            ::stat(program.parent_path().c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    const std::optional<platform::FileStatus> info =
+        platform::StatusOfPath(program, platform::FinalLink::kFollow);
+    if (!info) {
+        const std::optional<platform::FileStatus> folder =
+            platform::StatusOfPath(program.parent_path(), platform::FinalLink::kFollow);
+        const bool folder_exists = folder && folder->folder;
         return {{}, folder_exists ? 2 : 3};
     }
-    if (!S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+    if (!info->regular || !platform::MayExecute(program)) {
         return {{}, 11};
     }
     return {program, 0};
@@ -100,10 +99,11 @@ std::string NotifierCommandLine(int kind, int number) {
 }
 
 int StartInUserSession(const platform::DetachedStart& start) {
-    if (::geteuid() != 0) {
+    if (platform::CurrentUserId() != 0) {
         return platform::StartDetached(start);
     }
-    const std::optional<GraphicalSession> session = FindActiveGraphicalSession(LoginRecordFolder());
+    const std::optional<platform::GraphicalSession> session =
+        platform::FindActiveGraphicalSession(platform::LoginRecordFolder());
     if (!session) {
         return ESRCH;
     }
@@ -111,7 +111,7 @@ int StartInUserSession(const platform::DetachedStart& start) {
         return EPERM;
     }
     platform::DetachedStart as_user = start;
-    as_user.environment = SessionEnvironment(*session);
+    as_user.environment = platform::SessionEnvironment(*session);
     as_user.user = platform::RunAsUser{session->uid, session->gid, session->user};
     return platform::StartDetached(as_user);
 }

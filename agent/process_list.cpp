@@ -1,12 +1,11 @@
 #include "agent/process_list.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/process_list.h"
 
 namespace {
 
@@ -28,51 +27,13 @@ std::string ComparableName(std::string_view name) {
     return text;
 }
 
-struct DirCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
-bool IsProcessId(const char* name) {
-    return *name != '\0' && std::all_of(name, name + std::char_traits<char>::length(name),
-                                        [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// The path of a process's executable; empty when it cannot be read.
-std::string ExecutablePath(const char* pid) {
-    const std::string link = std::string("/proc/") + pid + "/exe";
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-        return {};
-    }
-    target.resize(static_cast<std::size_t>(length));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.ends_with(kDeleted)) {
-        target.resize(target.size() - kDeleted.size());
-    }
-    return target;
-}
-
 // Calls `matches` with the executable path of each process until it returns true; false when the
 // process list cannot be read.
 template <typename Matches>
 bool FindProcess(Matches matches, int& found) {
-    found = 0;
-    const std::unique_ptr<DIR, DirCloser> processes(::opendir("/proc"));
-    if (!processes) {
-        return false;
-    }
-    while (const dirent* entry = ::readdir(processes.get())) {
-        if (!IsProcessId(entry->d_name)) {
-            continue;
-        }
-        const std::string executable = ExecutablePath(entry->d_name);
-        if (!executable.empty() && matches(executable)) {
-            found = 1;
-            break;
-        }
-    }
-    return true;
+    const std::optional<bool> matched = platform::FindProcessExecutable(matches);
+    found = matched.value_or(false) ? 1 : 0;
+    return matched.has_value();
 }
 
 }  // namespace
@@ -87,8 +48,7 @@ int IsProcessRunning(std::string_view path, int& found) {
     }
     const std::string wanted = ComparableName(name);
     if (wanted.empty()) {
-        const std::unique_ptr<DIR, DirCloser> processes(::opendir("/proc"));
-        return processes ? 1 : 0;
+        return platform::CanListProcesses() ? 1 : 0;
     }
     return FindProcess(
                [&](const std::string& executable) {

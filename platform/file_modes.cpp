@@ -27,6 +27,26 @@ int MakeFolderAt(int parent, const char* name) {
     return error;
 }
 
+int CreateFolderPath(std::string path) {
+    if (path.empty()) {
+        return ENOENT;
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    }
+    const std::size_t cut = path.rfind('/');
+    if (cut != std::string::npos && cut > 0) {
+        if (const int parent = CreateFolderPath(path.substr(0, cut)); parent != 0) {
+            return parent;
+        }
+    }
+    return MakeFolderAt(AT_FDCWD, path.c_str());
+}
+
 std::error_code CreateFolders(const std::filesystem::path& path) {
     std::filesystem::path level;
     for (const std::filesystem::path& part : path) {

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+// The system's number of a running process.
+using ProcessId = pid_t;
+
 // Owns one file descriptor; closes it when destroyed.
 class PipeEnd {
 public:

@@ -1,5 +1,7 @@
 #include "platform/sysfs_devices.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -440,6 +442,11 @@ long SyncSysfsDevices(RegistryStore& store, const std::vector<SysfsDevice>& devi
         }
         return RemoveDeparted(store, present);
     });
+}
+
+std::string KernelRelease() {
+    utsname system{};
+    return ::uname(&system) == 0 ? system.release : "";
 }
 
 }  // namespace platform

@@ -28,6 +28,9 @@ struct SysfsDevice {
 // their interfaces). A USB device's driver is the one bound to its first interface that has one, else
 // the device's own. A driver's version is `sys`/module/<module>/version, else `kernel_release`. A
 // missing bus folder gives no devices of that bus.
+// The running kernel's release ("6.1.0-18-amd64"), empty when unknown.
+std::string KernelRelease();
+
 std::vector<SysfsDevice> ScanSysfsDevices(const std::filesystem::path& sys, std::string_view kernel_release);
 
 // Makes the device database hold exactly `devices` among the devices it took from sysfs (those with a

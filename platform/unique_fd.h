@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 // Owns one file descriptor and closes it at its end.
@@ -24,6 +25,11 @@ public:
     bool Valid() const { return fd_ >= 0; }
     // Gives up the descriptor without closing it.
     int Release() { return std::exchange(fd_, -1); }
+    // Closes now; 0, or the error number a failing close reported (a delayed write error).
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+    }
     void Reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);

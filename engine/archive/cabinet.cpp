@@ -1,7 +1,5 @@
 #include "engine/archive/cabinet.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -16,11 +14,12 @@
 #include "engine/archive/entry_name.h"
 #include "engine/archive/file_time.h"
 #include "engine/archive/folder_tree.h"
-#include "engine/archive/unpack_folder.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
+#include "platform/contained_folder.h"
 #include "platform/disk_space.h"
+#include "platform/file_content.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ private:
     // Opens and appends the cabinets that continue `cabinet`; false when the set must not be processed.
     bool AppendNextCabinets(mscabd_cabinet* cabinet, const std::string& first_name);
     bool DeclaredSizeFits(const mscabd_cabinet* cabinet, const std::string& folder) const;
-    Step CopyFile(const UnpackFolder& folder, mscabd_file* file);
+    Step CopyFile(const platform::ContainedFolder& folder, mscabd_file* file);
 
     FdiContext& context_;
     std::string cabinetFolder_;
@@ -119,7 +118,8 @@ int CabinetCopy::Run(const std::string& name) {
         return Fail(kFdiTargetFile);
     }
     int error = 0;
-    const std::optional<UnpackFolder> folder = UnpackFolder::Open(destination, error);
+    const std::optional<platform::ContainedFolder> folder =
+        platform::ContainedFolder::Open(destination, error);
     if (!folder) {
         context_.error.erfType = error;
         return Fail(kFdiTargetFile);
@@ -177,7 +177,7 @@ bool CabinetCopy::DeclaredSizeFits(const mscabd_cabinet* cabinet, const std::str
     return !available || declared <= *available;
 }
 
-CabinetCopy::Step CabinetCopy::CopyFile(const UnpackFolder& folder, mscabd_file* file) {
+CabinetCopy::Step CabinetCopy::CopyFile(const platform::ContainedFolder& folder, mscabd_file* file) {
     const std::string cleaned = CleanEntryName(Utf8ToAnsi(file->filename != nullptr ? file->filename : ""));
     const std::optional<std::vector<std::string>> parts = SplitEntryName(cleaned);
     if (!parts || parts->empty()) {
@@ -198,7 +198,8 @@ CabinetCopy::Step CabinetCopy::CopyFile(const UnpackFolder& folder, mscabd_file*
         return Step::kAbort;
     }
     int error = 0;
-    const UniqueFd output = folder.CreateFile(*parts, 0644, UnpackFolder::Existing::kReplace, error);
+    const UniqueFd output =
+        folder.CreateFile(*parts, 0644, platform::ContainedFolder::Existing::kReplace, error);
     if (!output.Valid()) {
         context_.error.erfType = error;
         Fail(kFdiTargetFile);
@@ -216,16 +217,10 @@ CabinetCopy::Step CabinetCopy::CopyFile(const UnpackFolder& folder, mscabd_file*
     const FileTime written = CalendarToFileTime(file->date_y, file->date_m, file->date_d, file->time_h,
                                                 file->time_m, file->time_s, utc);
     if (written != 0) {
-        timespec times[2] = {};
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1] = FileTimeToTimespec(written);
-        ::futimens(output.Get(), times);
+        platform::SetFileTimes(output.Get(), std::nullopt, FileTimeToTimespec(written));
     }
     if ((file->attribs & kCabinetAttributeReadOnly) != 0) {
-        struct stat info {};
-        if (::fstat(output.Get(), &info) == 0) {
-            ::fchmod(output.Get(), info.st_mode & 0555);
-        }
+        platform::DropWritePermission(output.Get());
     }
     return Step::kCopied;
 }

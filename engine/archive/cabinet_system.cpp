@@ -1,8 +1,5 @@
 #include "engine/archive/cabinet_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +7,8 @@
 
 #include "engine/archive/ansi_path_codec.h"
 #include "engine/common/text_conversion.h"
+#include "platform/checked_file.h"
+#include "platform/file_content.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ mspack_file* CabinetSystem::Open(mspack_system* self, const char* filename, int 
     bool owned = false;
     if (mode == MSPACK_SYS_OPEN_READ) {
         const std::string path = WideToAnsi(DecodeAnsiPath(filename));
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = platform::OpenForReading(path).Release();
         if (fd < 0) {
             system.lastSystemError_ = errno;
             return nullptr;
@@ -75,7 +74,7 @@ mspack_file* CabinetSystem::Open(mspack_system* self, const char* filename, int 
     }
     auto* file = new (std::nothrow) OpenFile{fd, owned, &system};
     if (file == nullptr && owned) {
-        ::close(fd);
+        const UniqueFd closing(fd);
     }
     return reinterpret_cast<mspack_file*>(file);
 }
@@ -86,64 +85,47 @@ void CabinetSystem::Close(mspack_file* file) {
         return;
     }
     if (open->owned) {
-        ::close(open->fd);
+        const UniqueFd closing(open->fd);
     }
     delete open;
 }
 
 int CabinetSystem::Read(mspack_file* file, void* buffer, int bytes) {
     OpenFile* open = AsOpenFile(file);
-    auto* out = static_cast<char*>(buffer);
-    int total = 0;
-    while (total < bytes) {
-        const ssize_t got = ::read(open->fd, out + total, static_cast<std::size_t>(bytes - total));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            open->system->lastSystemError_ = errno;
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<int>(got);
+    if (bytes <= 0) {
+        return 0;
     }
-    return total;
+    const long got =
+        platform::ReadUpTo(open->fd, buffer, static_cast<std::size_t>(bytes), open->system->lastSystemError_);
+    return static_cast<int>(got);
 }
 
 int CabinetSystem::Write(mspack_file* file, void* buffer, int bytes) {
     OpenFile* open = AsOpenFile(file);
-    const auto* in = static_cast<const char*>(buffer);
-    int total = 0;
-    while (total < bytes) {
-        const ssize_t written = ::write(open->fd, in + total, static_cast<std::size_t>(bytes - total));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            open->system->lastSystemError_ = written < 0 ? errno : ENOSPC;
-            return -1;
-        }
-        total += static_cast<int>(written);
+    if (bytes <= 0) {
+        return 0;
     }
-    return total;
+    if (const int error = platform::WriteAll(open->fd, buffer, static_cast<std::size_t>(bytes)); error != 0) {
+        open->system->lastSystemError_ = error;
+        return -1;
+    }
+    return bytes;
 }
 
 int CabinetSystem::Seek(mspack_file* file, off_t offset, int mode) {
-    int whence = SEEK_SET;
+    platform::SeekFrom from = platform::SeekFrom::kStart;
     if (mode == MSPACK_SYS_SEEK_CUR) {
-        whence = SEEK_CUR;
+        from = platform::SeekFrom::kCurrent;
     } else if (mode == MSPACK_SYS_SEEK_END) {
-        whence = SEEK_END;
+        from = platform::SeekFrom::kEnd;
     } else if (mode != MSPACK_SYS_SEEK_START) {
         return -1;
     }
-    return ::lseek(AsOpenFile(file)->fd, offset, whence) < 0 ? -1 : 0;
+    return platform::Seek(AsOpenFile(file)->fd, offset, from) < 0 ? -1 : 0;
 }
 
 off_t CabinetSystem::Tell(mspack_file* file) {
-    return ::lseek(AsOpenFile(file)->fd, 0, SEEK_CUR);
+    return static_cast<off_t>(platform::Seek(AsOpenFile(file)->fd, 0, platform::SeekFrom::kCurrent));
 }
 
 void CabinetSystem::Message(mspack_file*, const char*, ...) {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/archive/zip_format.h"
+#include "platform/file_content.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int ZipEntryStream::Fill() {
     while (inputPosition_ >= inputLength_ && remainingIn_ > 0) {
         const std::size_t chunk =
             static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), remainingIn_));
-        if (!ReadAt(source_.fd, readOffset_, input_.data(), chunk)) {
+        if (!platform::ReadAt(source_.fd, readOffset_, input_.data(), chunk)) {
             return kZipEntryReadError;
         }
         readOffset_ += chunk;

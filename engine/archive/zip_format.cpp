@@ -1,12 +1,12 @@
 #include "engine/archive/zip_format.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/file_content.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::optional<std::uint64_t> FindEndSignature(int fd, std::uint64_t file_size) {
         const std::uint64_t position = file_size - back;
         const std::size_t size =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file_size - position));
-        if (!ReadAt(fd, position, buffer.data(), size)) {
+        if (!platform::ReadAt(fd, position, buffer.data(), size)) {
             return std::nullopt;
         }
         for (std::size_t i = size - 3; i-- > 0;) {
@@ -58,30 +58,13 @@ std::optional<std::uint64_t> FindEndSignature(int fd, std::uint64_t file_size) {
 
 }  // namespace
 
-bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
-
 std::optional<ZipEndRecord> FindZipEndRecord(int fd, std::uint64_t file_size) {
     const std::optional<std::uint64_t> position = FindEndSignature(fd, file_size);
     if (!position) {
         return std::nullopt;
     }
     std::array<std::uint8_t, kEndRecordSize> bytes{};
-    if (!ReadAt(fd, *position, bytes.data(), bytes.size())) {
+    if (!platform::ReadAt(fd, *position, bytes.data(), bytes.size())) {
         return std::nullopt;
     }
     ZipEndRecord record;
@@ -102,7 +85,7 @@ std::optional<ZipEndRecord> FindZipEndRecord(int fd, std::uint64_t file_size) {
     }
     // A ZIP64 archive keeps its real numbers in records this reader does not read.
     std::array<std::uint8_t, 4> locator{};
-    if (record.position >= 20 && ReadAt(fd, record.position - 20, locator.data(), locator.size()) &&
+    if (record.position >= 20 && platform::ReadAt(fd, record.position - 20, locator.data(), locator.size()) &&
         Le32(locator.data()) == kZip64LocatorSignature) {
         return std::nullopt;
     }
@@ -112,7 +95,7 @@ std::optional<ZipEndRecord> FindZipEndRecord(int fd, std::uint64_t file_size) {
 
 int ReadZipCentralRecord(int fd, std::uint64_t position, ZipCentralRecord& record) {
     std::array<std::uint8_t, kCentralRecordSize> bytes{};
-    if (!ReadAt(fd, position, bytes.data(), bytes.size())) {
+    if (!platform::ReadAt(fd, position, bytes.data(), bytes.size())) {
         return kZipEntryReadError;
     }
     if (Le32(bytes.data()) != kCentralSignature) {
@@ -136,7 +119,7 @@ int ReadZipCentralRecord(int fd, std::uint64_t position, ZipCentralRecord& recor
     record.localHeaderOffset = Le32(&bytes[42]);
     record.name.assign(record.nameLength, '\0');
     if (record.nameLength > 0 &&
-        !ReadAt(fd, position + kCentralRecordSize, record.name.data(), record.nameLength)) {
+        !platform::ReadAt(fd, position + kCentralRecordSize, record.name.data(), record.nameLength)) {
         return kZipEntryReadError;
     }
     record.name.resize(std::strlen(record.name.c_str()));
@@ -152,7 +135,8 @@ bool HasZip64Marker(const ZipCentralRecord& record) {
 
 bool ReadZipLocalHeader(int fd, std::uint64_t position, ZipLocalHeader& header) {
     std::array<std::uint8_t, kZipLocalHeaderSize> bytes{};
-    if (!ReadAt(fd, position, bytes.data(), bytes.size()) || Le32(bytes.data()) != kLocalSignature) {
+    if (!platform::ReadAt(fd, position, bytes.data(), bytes.size()) ||
+        Le32(bytes.data()) != kLocalSignature) {
         return false;
     }
     header.flags = Le16(&bytes[6]);
@@ -180,11 +164,11 @@ std::uint32_t ZipEntryAttributes(std::uint16_t version_made_by, std::uint32_t ex
     return attributes;
 }
 
-mode_t ZipEntryPermissions(std::uint16_t version_made_by, std::uint32_t external_attributes,
-                           std::uint32_t attributes) {
+std::uint32_t ZipEntryPermissions(std::uint16_t version_made_by, std::uint32_t external_attributes,
+                                  std::uint32_t attributes) {
     const std::uint32_t unix_mode = external_attributes >> 16;
     if (!IsDosHost(version_made_by) && unix_mode != 0) {
-        return static_cast<mode_t>(unix_mode & 0777);
+        return unix_mode & 0777;
     }
     return (attributes & kAttributeReadOnly) != 0 ? 0444 : 0666;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,9 +31,6 @@ inline constexpr std::uint16_t kZipFlagDataDescriptor = 0x0008;
 
 inline constexpr std::uint16_t kZipMethodStored = 0;
 inline constexpr std::uint16_t kZipMethodDeflated = 8;
-
-// Reads exactly `size` bytes at `offset`; false on an error or an early end of file.
-bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 
 struct ZipEndRecord {
     std::uint64_t position = 0;  // of the record in the file
@@ -97,8 +92,8 @@ std::uint32_t ZipEntryAttributes(std::uint16_t version_made_by, std::uint32_t ex
 
 // Permission bits for the created file: a Unix mode's rwx bits for owner, group and others (never setuid,
 // setgid or sticky), else 0666 or 0444 for a read-only entry.
-mode_t ZipEntryPermissions(std::uint16_t version_made_by, std::uint32_t external_attributes,
-                           std::uint32_t attributes);
+std::uint32_t ZipEntryPermissions(std::uint16_t version_made_by, std::uint32_t external_attributes,
+                                  std::uint32_t attributes);
 
 struct ZipEntryTimes {
     FileTime access = 0;

@@ -1,45 +1,26 @@
 #include "engine/archive/zip_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "engine/archive/entry_name.h"
-#include "engine/archive/unpack_folder.h"
 #include "engine/archive/zip_entry_stream.h"
 #include "engine/archive/zip_format.h"
 #include "engine/common/text_conversion.h"
+#include "platform/checked_file.h"
+#include "platform/contained_folder.h"
+#include "platform/file_content.h"
 #include "platform/unique_fd.h"
 
 namespace {
 
 constexpr std::size_t kOutputBlockSize = 16384;
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-timespec TimeOrOmit(FileTime time) {
+std::optional<timespec> TimeOrNone(FileTime time) {
     if (time == 0) {
-        timespec omit{};
-        omit.tv_nsec = UTIME_OMIT;
-        return omit;
+        return std::nullopt;
     }
     return FileTimeToTimespec(time);
 }
@@ -88,7 +69,7 @@ public:
 private:
     std::uint64_t DirectoryStart() const { return end_.prefixBytes + end_.directoryOffset; }
     int GoTo(int index);
-    const UnpackFolder* Base();
+    const platform::ContainedFolder* Base();
     void Pause() const {
         if (options_.pause) {
             options_.pause(options_.blockPause);
@@ -101,7 +82,7 @@ private:
     ZipEndRecord end_;
     UnpackOptions options_;
     std::string baseDir_;
-    std::optional<UnpackFolder> base_;
+    std::optional<platform::ContainedFolder> base_;
     bool positioned_ = false;
     int currentIndex_ = 0;
     ZipCentralRecord current_;
@@ -154,7 +135,7 @@ ZipResult ZipReader::Describe(int index, ZipEntryDescription& description) {
     }
     const std::uint64_t extra_position = local_position + kZipLocalHeaderSize + local.nameLength;
     std::vector<std::uint8_t> extra(local.extraLength);
-    if (!extra.empty() && !ReadAt(file_.Get(), extra_position, extra.data(), extra.size())) {
+    if (!extra.empty() && !platform::ReadAt(file_.Get(), extra_position, extra.data(), extra.size())) {
         return kZipReadFailed;
     }
     ZipEntryDescription result;
@@ -180,11 +161,11 @@ ZipResult ZipReader::Describe(int index, ZipEntryDescription& description) {
     return kZipOk;
 }
 
-const UnpackFolder* ZipReader::Base() {
+const platform::ContainedFolder* ZipReader::Base() {
     if (!base_) {
         int error = 0;
-        base_ =
-            UnpackFolder::Open(baseDir_.empty() ? std::string_view(".") : std::string_view(baseDir_), error);
+        base_ = platform::ContainedFolder::Open(
+            baseDir_.empty() ? std::string_view(".") : std::string_view(baseDir_), error);
     }
     return base_ ? &*base_ : nullptr;
 }
@@ -192,7 +173,7 @@ const UnpackFolder* ZipReader::Base() {
 ZipResult ZipReader::Extract(const ZipEntryDescription& description, std::string_view name) {
     const std::string cleaned = CleanEntryName(name);
     const std::optional<std::vector<std::string>> parts = SplitEntryName(cleaned);
-    const UnpackFolder* base = Base();
+    const platform::ContainedFolder* base = Base();
     if (!parts || base == nullptr) {
         return kZipCannotOpen;
     }
@@ -200,8 +181,8 @@ ZipResult ZipReader::Extract(const ZipEntryDescription& description, std::string
         return base->CreateFolders(*parts) == 0 ? kZipOk : kZipCannotOpen;
     }
     int error = 0;
-    UniqueFd target =
-        base->CreateFile(*parts, description.permissions, UnpackFolder::Existing::kRefuseReadOnly, error);
+    UniqueFd target = base->CreateFile(*parts, description.permissions,
+                                       platform::ContainedFolder::Existing::kRefuseReadOnly, error);
     if (!target.Valid()) {
         return kZipCannotOpen;
     }
@@ -232,7 +213,7 @@ ZipResult ZipReader::Extract(const ZipEntryDescription& description, std::string
             return kZipFlationError;
         }
         if (delivered > 0) {
-            if (!WriteAll(target.Get(), output_.data(), static_cast<std::size_t>(delivered))) {
+            if (platform::WriteAll(target.Get(), output_.data(), static_cast<std::size_t>(delivered)) != 0) {
                 CloseEntry();
                 return kZipWriteFailed;
             }
@@ -241,8 +222,8 @@ ZipResult ZipReader::Extract(const ZipEntryDescription& description, std::string
             }
         }
         if (entry_->AtEnd()) {
-            const timespec times[2] = {TimeOrOmit(description.accessTime), TimeOrOmit(description.writeTime)};
-            ::futimens(target.Get(), times);
+            platform::SetFileTimes(target.Get(), TimeOrNone(description.accessTime),
+                                   TimeOrNone(description.writeTime));
             const int closed = entry_->Close();
             entry_.reset();
             // A CRC mismatch fails the entry, so that the package is fetched again.
@@ -289,14 +270,14 @@ ZipResult CheckHandle(ZipHandle* handle, ZipReader*& reader) {
 }  // namespace
 
 std::unique_ptr<ZipHandle> OpenZip(const std::string& path, const UnpackOptions& options) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    UniqueFd file = platform::OpenForReading(path);
+    const std::optional<platform::FileStatus> info =
+        file.Valid() ? platform::StatusOf(file.Get()) : std::nullopt;
+    if (!info || !info->regular) {
         SetZipLastResult(kZipCannotOpen);
         return nullptr;
     }
-    const std::optional<ZipEndRecord> end =
-        FindZipEndRecord(file.Get(), static_cast<std::uint64_t>(info.st_size));
+    const std::optional<ZipEndRecord> end = FindZipEndRecord(file.Get(), info->size);
     if (!end) {
         SetZipLastResult(kZipCannotOpen);
         return nullptr;

@@ -1,13 +1,10 @@
 #include "engine/catalog/file_version.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string_view>
 
 #include "engine/catalog/embedded_version.h"
+#include "platform/checked_file.h"
 
 namespace {
 
@@ -57,28 +54,11 @@ int FindFileVersion(const std::string& bytes, FileVersion& version) {
 
 int GetFileVersion(const std::string& path, FileVersion& version) {
     // Non-blocking, so a FIFO or device under that name cannot stall the check.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const UniqueFd fd = platform::OpenForReading(path);
+    if (!fd.Valid()) {
         return 0;
     }
-    struct stat status {};
     std::string bytes;
-    bool read_whole = false;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<uint64_t>(status.st_size) <= kMaxVersionedFileBytes) {
-        bytes.resize(static_cast<size_t>(status.st_size));
-        size_t done = 0;
-        read_whole = true;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0) {
-                read_whole = got == 0;
-                bytes.resize(done);
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-    }
-    close(fd);
-    return read_whole ? FindFileVersion(bytes, version) : 0;
+    return platform::ReadWholeFile(fd.Get(), kMaxVersionedFileBytes, bytes) ? FindFileVersion(bytes, version)
+                                                                            : 0;
 }

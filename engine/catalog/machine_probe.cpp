@@ -1,12 +1,11 @@
 #include "engine/catalog/machine_probe.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "engine/inventory/bios_reader.h"
 #include "engine/inventory/device_drivers.h"
 #include "engine/settings/registry.h"
+#include "platform/checked_file.h"
 #include "platform/machine_root.h"
 
 namespace {
@@ -52,8 +51,7 @@ std::string RealMachineProbe::ProgramFilesFolder() {
 }
 
 bool RealMachineProbe::PathExists(const std::string& path) {
-    struct stat status {};
-    return !path.empty() && stat(NativeConditionPath(path).c_str(), &status) == 0;
+    return !path.empty() && platform::PathExists(NativeConditionPath(path));
 }
 
 int RealMachineProbe::GetFileVersion(const std::string& path, FileVersion& version) {

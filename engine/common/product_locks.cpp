@@ -1,7 +1,5 @@
 #include "engine/common/product_locks.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/instance_lock.h"
@@ -22,11 +20,12 @@ std::filesystem::path ClientLockFile() {
 }
 
 std::optional<std::filesystem::path> HelpViewerLockFile(std::string& error) {
-    return HelpViewerLockFileFor(platform::CurrentMachineRoot(), ::geteuid(),
+    return HelpViewerLockFileFor(platform::CurrentMachineRoot(), platform::CurrentUserId(),
                                  ::secure_getenv("XDG_RUNTIME_DIR"), error);
 }
 
-std::optional<std::filesystem::path> HelpViewerLockFileFor(const platform::MachineRoot& root, uid_t user,
+std::optional<std::filesystem::path> HelpViewerLockFileFor(const platform::MachineRoot& root,
+                                                           platform::UserId user,
                                                            const char* user_runtime_folder,
                                                            std::string& error) {
     if (user == 0 || root.IsTestRoot()) {

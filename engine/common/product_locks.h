@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/machine_root.h"
+#include "platform/user_account.h"
 
 // The instance locks of the product's programs, in the current machine's runtime folder. The client's
 // lock also stands for "a program works on the product folder": the harness holds it while it changes
@@ -19,6 +18,7 @@ std::filesystem::path ClientLockFile();
 // user's own runtime folder, which must pass CheckedUserRuntimeFolder. Nullopt, with the reason in
 // `error`, when the user's folder is refused.
 std::optional<std::filesystem::path> HelpViewerLockFile(std::string& error);
-std::optional<std::filesystem::path> HelpViewerLockFileFor(const platform::MachineRoot& root, uid_t user,
+std::optional<std::filesystem::path> HelpViewerLockFileFor(const platform::MachineRoot& root,
+                                                           platform::UserId user,
                                                            const char* user_runtime_folder,
                                                            std::string& error);

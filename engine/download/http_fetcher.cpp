@@ -1,9 +1,6 @@
 #include "engine/download/http_fetcher.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -11,7 +8,10 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/checked_file.h"
+#include "platform/file_content.h"
 #include "platform/file_modes.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -28,31 +28,8 @@ void EnsureCurlGlobal() {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    void Reset(int fd) { fd_ = fd; }
-    int Get() const { return fd_; }
-    // Closes now; false when the close reports a write error.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
+std::string ErrnoText(const char* what, int error = errno) {
+    return std::string(what) + ": " + std::strerror(error);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -140,7 +117,7 @@ private:
     bool stopped_ = false;
     std::optional<FetchStatus> failure_;
     std::string error_;
-    FileDescriptor file_;
+    UniqueFd file_;
     std::uint64_t position_ = 0;
     std::uint64_t end_ = 0;
 };
@@ -231,37 +208,31 @@ bool Exchange::Accept() {
     if (kind_ == RequestKind::kProbe) {
         return true;
     }
-    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-    if (resumed_answer) {
-        position_ = offset_;
-    } else {
-        flags |= O_CREAT | O_TRUNC;
-        position_ = 0;
-    }
+    position_ = resumed_answer ? offset_ : 0;
     if (*content_length_ > UINT64_MAX - position_) {
         Fail(FetchStatus::kBadStatus, "length out of range");
         return false;
     }
     end_ = position_ + *content_length_;
-    file_.Reset(::open(target_.c_str(), flags, platform::kFileMode));
-    if (file_.Get() < 0) {
+    file_ = platform::OpenForWriting(target_, !resumed_answer, platform::kFileMode);
+    if (!file_.Valid()) {
         Fail(FetchStatus::kFileError, ErrnoText("open"));
         return false;
     }
     // The package's mode whatever the umask.
-    if (::fchmod(file_.Get(), platform::kFileMode) != 0) {
-        Fail(FetchStatus::kFileError, ErrnoText("fchmod"));
+    if (const int error = platform::SetMode(file_.Get(), platform::kFileMode); error != 0) {
+        Fail(FetchStatus::kFileError, ErrnoText("fchmod", error));
         return false;
     }
     if (resumed_answer) {
-        struct stat info {};
-        if (::fstat(file_.Get(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) < offset_) {
+        const std::optional<platform::FileStatus> info = platform::StatusOf(file_.Get());
+        if (!info || info->size < offset_) {
             Fail(FetchStatus::kFileError, "the partial file changed");
             return false;
         }
         // Whatever lies beyond the offset is replaced by the answer.
-        if (::ftruncate(file_.Get(), static_cast<off_t>(offset_)) != 0) {
-            Fail(FetchStatus::kFileError, ErrnoText("ftruncate"));
+        if (const int error = platform::Truncate(file_.Get(), offset_); error != 0) {
+            Fail(FetchStatus::kFileError, ErrnoText("ftruncate", error));
             return false;
         }
     }
@@ -273,19 +244,11 @@ bool Exchange::Write(const char* data, std::size_t length) {
         Fail(FetchStatus::kTransferFailed, "more data than announced");
         return false;
     }
-    while (length > 0) {
-        const ssize_t written = ::pwrite(file_.Get(), data, length, static_cast<off_t>(position_));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(FetchStatus::kFileError, ErrnoText("write"));
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-        position_ += static_cast<std::uint64_t>(written);
+    if (const int error = platform::WriteAllAt(file_.Get(), position_, data, length); error != 0) {
+        Fail(FetchStatus::kFileError, ErrnoText("write", error));
+        return false;
     }
+    position_ += length;
     if (options_.progress) {
         options_.progress(position_, end_);
     }
@@ -293,8 +256,9 @@ bool Exchange::Write(const char* data, std::size_t length) {
 }
 
 std::uint64_t Exchange::CurrentFileSize() const {
-    struct stat info {};
-    return ::stat(target_.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::optional<platform::FileStatus> info =
+        platform::StatusOfPath(target_, platform::FinalLink::kFollow);
+    return info ? info->size : 0;
 }
 
 FetchResult Exchange::Run(const std::string& url) {
@@ -359,7 +323,7 @@ FetchResult Exchange::Run(const std::string& url) {
         // An answer without a body.
         Accept();
     }
-    const bool closed = file_.Close();
+    const int close_error = file_.Close();
     result.httpStatus = status_;
     const auto finish = [&](FetchStatus status, std::string error) {
         result.status = status;
@@ -380,8 +344,8 @@ FetchResult Exchange::Run(const std::string& url) {
     if (code != CURLE_OK) {
         return finish(accepted_ ? FetchStatus::kTransferFailed : FetchStatus::kConnectFailed, curl_error);
     }
-    if (!closed) {
-        return finish(FetchStatus::kFileError, ErrnoText("close"));
+    if (close_error != 0) {
+        return finish(FetchStatus::kFileError, ErrnoText("close", close_error));
     }
     if (kind_ != RequestKind::kProbe && position_ != end_) {
         return finish(FetchStatus::kTransferFailed, "short body");
@@ -426,8 +390,9 @@ FetchResult FetchToFile(const std::string& url, const std::filesystem::path& tar
     }
     EnsureCurlGlobal();
 
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0) {
+    const std::optional<platform::FileStatus> info =
+        platform::StatusOfPath(target, platform::FinalLink::kRefuse);
+    if (!info) {
         if (errno != ENOENT) {
             FetchResult failed;
             failed.status = FetchStatus::kFileError;
@@ -436,13 +401,13 @@ FetchResult FetchToFile(const std::string& url, const std::filesystem::path& tar
         }
         return Exchange(options, target, RequestKind::kFresh).Run(url);
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!info->regular) {
         FetchResult refused;
         refused.status = FetchStatus::kFileError;
         refused.error = "not a regular file";
         return refused;
     }
-    const auto have = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t have = info->size;
 
     Exchange probe(options, target, RequestKind::kProbe);
     FetchResult probed = probe.Run(url);

@@ -1,20 +1,19 @@
 #include "engine/install/code_signature_check.h"
 
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
+#include "platform/checked_file.h"
+#include "platform/file_content.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -49,43 +48,6 @@ struct SignerStackFree {
 };
 
 using Bio = std::unique_ptr<BIO, BioFree>;
-
-bool IsOwnedByUs(const struct stat& info) {
-    return info.st_uid == 0 || info.st_uid == ::geteuid();
-}
-
-bool IsProtectedFolder(const struct stat& info) {
-    return S_ISDIR(info.st_mode) && IsOwnedByUs(info) &&
-           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
-}
-
-bool IsProtectedFile(const struct stat& info) {
-    return S_ISREG(info.st_mode) && IsOwnedByUs(info) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Every entry that resolving `path` passes: folders protected, links ours and their targets checked the
-// same way, the file at the end ours and writable by us alone.
-bool IsProtectedWay(const std::filesystem::path& path, int links_left) {
-    std::filesystem::path prefix;
-    for (const std::filesystem::path& component : path) {
-        prefix /= component;
-        struct stat info {};
-        if (::lstat(prefix.c_str(), &info) != 0) {
-            return false;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            std::error_code error;
-            const std::filesystem::path target = std::filesystem::read_symlink(prefix, error);
-            if (error || !IsOwnedByUs(info) || links_left == 0 ||
-                !IsProtectedWay(prefix.parent_path() / target, links_left - 1)) {
-                return false;
-            }
-        } else if (!IsProtectedFolder(info) && !IsProtectedFile(info)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsSmallRegularFile(const std::filesystem::path& path, std::uintmax_t limit) {
     std::error_code error;
@@ -122,7 +84,7 @@ std::unique_ptr<X509_STORE, StoreFree> LoadTrustStore(const std::filesystem::pat
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         // A certificate another account could have placed is not trusted.
         if (IsSmallRegularFile(entry.path(), kMaxCertificateFileBytes) &&
-            IsProtectedWay(entry.path(), kMaxLinks)) {
+            platform::IsProtectedWay(entry.path(), kMaxLinks)) {
             loaded += AddCertificates(store.get(), entry.path());
         }
     }
@@ -211,27 +173,11 @@ bool HasStrongAlgorithms(CMS_ContentInfo* cms) {
     return true;
 }
 
-// True when only root and this process's account can replace or change `file`, opened as `fd`.
-bool IsProtectedFromOtherAccounts(const std::filesystem::path& file, int fd) {
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !IsProtectedFile(opened)) {
-        return false;
-    }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    struct stat named {};
-    if (error || ::stat(absolute.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-        named.st_ino != opened.st_ino) {
-        return false;
-    }
-    return IsProtectedWay(absolute, kMaxLinks);
-}
-
 }  // namespace
 
 SignatureStatus VerifyCodeSignature(const std::filesystem::path& file,
                                     const std::filesystem::path& trust_store) {
-    const UniqueFd program(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd program = platform::OpenForReading(file);
     if (program.Get() < 0) {
         return SignatureStatus::kNoSignature;
     }
@@ -251,10 +197,10 @@ SignatureStatus VerifyCodeSignature(const std::filesystem::path& file, int progr
         return SignatureStatus::kMalformedSignature;
     }
     // The bytes verified are read through the descriptor whose file was found protected.
-    if (!IsProtectedFromOtherAccounts(file, program_fd)) {
+    if (!platform::IsProtectedFromOtherAccounts(file, program_fd, kMaxLinks)) {
         return SignatureStatus::kUnprotectedFile;
     }
-    if (::lseek(program_fd, 0, SEEK_SET) != 0) {
+    if (platform::Seek(program_fd, 0, platform::SeekFrom::kStart) != 0) {
         return SignatureStatus::kNoSignature;
     }
 
@@ -263,7 +209,7 @@ SignatureStatus VerifyCodeSignature(const std::filesystem::path& file, int progr
     if (folder_error || !std::filesystem::is_directory(store_folder, folder_error)) {
         return SignatureStatus::kNoTrustStore;
     }
-    if (!IsProtectedWay(store_folder, kMaxLinks)) {
+    if (!platform::IsProtectedWay(store_folder, kMaxLinks)) {
         return SignatureStatus::kUnprotectedFile;
     }
     const auto store = LoadTrustStore(store_folder);

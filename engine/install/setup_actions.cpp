@@ -1,8 +1,5 @@
 #include "engine/install/setup_actions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -15,6 +12,8 @@
 #include "engine/install/command_line.h"
 #include "engine/inventory/device_drivers.h"
 #include "engine/settings/registry.h"
+#include "platform/checked_file.h"
+#include "platform/file_content.h"
 #include "platform/process_spawn.h"
 #include "platform/registry_store.h"
 
@@ -186,8 +185,7 @@ std::optional<platform::SpawnOptions> PrepareFromArchives(std::u16string_view it
 }
 
 std::optional<platform::SpawnOptions> PrepareVerifiedProgram(const std::filesystem::path& program) {
-    auto file = std::make_shared<UniqueFd>(
-        ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    auto file = std::make_shared<UniqueFd>(platform::OpenForReading(program, platform::FinalLink::kRefuse));
     if (!file->Valid()) {
         const int error = errno;
         DebugLog("[RunProcess] cannot open %s (errno %d)", program.c_str(), error);
@@ -197,9 +195,7 @@ std::optional<platform::SpawnOptions> PrepareVerifiedProgram(const std::filesyst
         return std::nullopt;
     }
     // Files unpacked from a package carry no execute permission; the verified file gets it.
-    struct stat info {};
-    if (::fstat(file->Get(), &info) != 0 || ::fchmod(file->Get(), (info.st_mode & 07777) | S_IXUSR) != 0) {
-        const int error = errno;
+    if (const int error = platform::AddOwnerExecute(file->Get()); error != 0) {
         DebugLog("[RunProcess] cannot make %s executable (errno %d)", program.c_str(), error);
         return std::nullopt;
     }

@@ -1,7 +1,5 @@
 #include "engine/inventory/device_drivers.h"
 
-#include <sys/utsname.h>
-
 #include <memory>
 #include <string>
 #include <system_error>
@@ -29,9 +27,8 @@ bool RefreshMachineDevices() {
     if (!std::filesystem::is_regular_file(root.RegistryDatabase(), missing)) {
         return true;
     }
-    utsname system{};
-    const std::string release = ::uname(&system) == 0 ? system.release : "";
-    const std::vector<platform::SysfsDevice> devices = platform::ScanSysfsDevices(root.Sys(), release);
+    const std::vector<platform::SysfsDevice> devices =
+        platform::ScanSysfsDevices(root.Sys(), platform::KernelRelease());
     long status = win32_error::kSuccess;
     const std::unique_ptr<RegistryStore> store = OpenMachineStore(status);
     if (!store || platform::SyncSysfsDevices(*store, devices) != win32_error::kSuccess) {

@@ -1,29 +1,8 @@
 #include "engine/inventory/redirected_process.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "engine/common/debug_log.h"
-
-namespace {
-
-unsigned ThreadId() {
-    return static_cast<unsigned>(::gettid());
-}
-
-size_t BytesWaiting(int fd) {
-    int waiting = 0;
-    if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) {
-        return 0;
-    }
-    return static_cast<size_t>(waiting);
-}
-
-}  // namespace
+#include "platform/stream_wait.h"
+#include "platform/thread_id.h"
 
 void AutoResetEvent::Set() {
     {
@@ -61,7 +40,7 @@ int CRedirectedProcess::Start(const std::filesystem::path& program) {
         return 0;
     }
     child_pid_ = child_.Pid();
-    stop_event_ = platform::PipeEnd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    stop_event_ = std::make_unique<platform::StopEvent>();
     running_ = true;
     closing_ = false;
     output_reader_ = std::thread(&CRedirectedProcess::ReadOutput, this);
@@ -111,23 +90,17 @@ std::string CRedirectedProcess::BlockAnswer() {
 }
 
 bool CRedirectedProcess::WaitForOutput(int fd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_event_.Get(), POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
     // Output that is waiting is read before the stop is seen; closing_ bounds an endless stream.
-    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !closing_;
+    return platform::WaitForInputOrStop(fd, *stop_event_) && !closing_;
 }
 
 void CRedirectedProcess::ReadOutput() {
-    DebugLog("[Redirect][StdOutThread] Start ThreadID(0x%x)", ThreadId());
+    DebugLog("[Redirect][StdOutThread] Start ThreadID(0x%x)", platform::CurrentThreadId());
     const int fd = child_.Output().Get();
     std::string collected;
     char chunk[kCollectLimit];
     for (;;) {
-        if (!collected.empty() && (collected.size() >= kCollectLimit || BytesWaiting(fd) == 0)) {
+        if (!collected.empty() && (collected.size() >= kCollectLimit || platform::BytesWaiting(fd) == 0)) {
             bool answered = false;
             bool examined = false;
             {
@@ -148,8 +121,9 @@ void CRedirectedProcess::ReadOutput() {
         if (!WaitForOutput(fd)) {
             break;
         }
-        const ssize_t count = ::read(fd, chunk, kCollectLimit - collected.size());
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        bool again = false;
+        const long count = platform::ReadSome(fd, chunk, kCollectLimit - collected.size(), again);
+        if (again) {
             continue;
         }
         if (count <= 0) {
@@ -157,16 +131,17 @@ void CRedirectedProcess::ReadOutput() {
         }
         collected.append(chunk, static_cast<size_t>(count));
     }
-    DebugLog("[Redirect][StdOutThread] Stop ThreadID(0x%x)", ThreadId());
+    DebugLog("[Redirect][StdOutThread] Stop ThreadID(0x%x)", platform::CurrentThreadId());
 }
 
 void CRedirectedProcess::ReadErrors() {
-    DebugLog("[Redirect][StdErrThread] Start ThreadID(0x%x)", ThreadId());
+    DebugLog("[Redirect][StdErrThread] Start ThreadID(0x%x)", platform::CurrentThreadId());
     const int fd = child_.Error().Get();
     char chunk[kCollectLimit];
     while (WaitForOutput(fd)) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        bool again = false;
+        const long count = platform::ReadSome(fd, chunk, sizeof chunk, again);
+        if (again) {
             continue;
         }
         if (count <= 0) {
@@ -174,16 +149,14 @@ void CRedirectedProcess::ReadErrors() {
         }
         DebugLog("%s", std::string(chunk, static_cast<size_t>(count)).c_str());
     }
-    DebugLog("[Redirect][StdErrThread] Stop ThreadID(0x%x)", ThreadId());
+    DebugLog("[Redirect][StdErrThread] Stop ThreadID(0x%x)", platform::CurrentThreadId());
 }
 
 void CRedirectedProcess::WatchProcess() {
     DebugLog("[Redirect][ProcessThread] Start ProcessThread");
     line_event_.Set();
-    pollfd stop{stop_event_.Get(), POLLIN, 0};
     while (running_) {
-        const int ready = ::poll(&stop, 1, static_cast<int>(waits_.watch_interval.count()));
-        if (ready > 0) {
+        if (platform::WaitForStop(*stop_event_, waits_.watch_interval)) {
             break;
         }
         if (child_.HasEnded()) {
@@ -200,7 +173,7 @@ void CRedirectedProcess::Close() {
     }
     running_ = false;
     closing_ = true;
-    ::eventfd_write(stop_event_.Get(), 1);
+    stop_event_->Raise();
     std::this_thread::sleep_for(waits_.close_settle);
     process_watcher_.join();
     child_.Input().Close();
@@ -211,5 +184,5 @@ void CRedirectedProcess::Close() {
     error_reader_.join();
     child_.Output().Close();
     child_.Error().Close();
-    stop_event_.Close();
+    stop_event_.reset();
 }

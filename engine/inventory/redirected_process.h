@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "engine/inventory/debugger_dialogue.h"
 #include "platform/process_spawn.h"
+#include "platform/stream_wait.h"
 
 // The waits of a debugger session. Production keeps these values; tests shorten them.
 struct RedirectWaits {
@@ -67,7 +69,7 @@ public:
     const RedirectWaits& Waits() const { return waits_; }
     // True while the child runs.
     bool IsRunning() const { return running_; }
-    pid_t ChildPid() const { return child_pid_; }
+    platform::ProcessId ChildPid() const { return child_pid_; }
 
 private:
     void ReadOutput();
@@ -78,13 +80,13 @@ private:
 
     RedirectWaits waits_;
     AutoResetEvent line_event_;
-    platform::PipeEnd stop_event_;
+    std::unique_ptr<platform::StopEvent> stop_event_;
     std::atomic<bool> running_{false};
     std::atomic<bool> closing_{false};
     std::mutex state_mutex_;
     DialogueState state_;
     platform::ChildProcess child_;
-    pid_t child_pid_ = -1;
+    platform::ProcessId child_pid_ = -1;
     std::thread output_reader_;
     std::thread error_reader_;
     std::thread process_watcher_;

@@ -1,18 +1,10 @@
 #include "engine/selfupdate/self_update_download.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
+#include "platform/contained_folder.h"
 
 namespace {
-
-constexpr mode_t kPrivateMode = 0700;
 
 bool Refuse(const std::filesystem::path& folder, const char* reason) {
     DebugLog("[DownloadToUpdateFile] CreateDirectory(%s) failed.. ERR(%s)", folder.c_str(), reason);
@@ -35,21 +27,11 @@ bool PrepareSelfUpdateFolder() {
     if (error) {
         return Refuse(folder, error.message().c_str());
     }
-    if (::mkdir(folder.c_str(), kPrivateMode) != 0 && errno != EEXIST) {
-        return Refuse(folder, std::strerror(errno));
+    std::string refusal;
+    if (!platform::ContainedFolder::OpenPrivate(folder, refusal)) {
+        return Refuse(folder, refusal.c_str());
     }
-    // Opened without following a link, then checked and narrowed through the descriptor itself.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return Refuse(folder, errno == ELOOP || errno == ENOTDIR ? "not a folder" : std::strerror(errno));
-    }
-    struct stat status {};
-    bool usable = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
-    if (usable && (status.st_mode & 07777) != kPrivateMode) {
-        usable = ::fchmod(fd, kPrivateMode) == 0;
-    }
-    ::close(fd);
-    return usable ? true : Refuse(folder, "not a private folder of this account");
+    return true;
 }
 
 std::optional<PackageName> UpdatePackageNameFromUrl(std::string_view url) {

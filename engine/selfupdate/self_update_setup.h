@@ -1,18 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/process_spawn.h"
 
 // What ExecuteCommand started.
 struct StartedSetup {
     std::filesystem::path program;
     std::vector<std::string> arguments;
     std::filesystem::path working_folder;
-    pid_t pid = -1;
+    platform::ProcessId pid = -1;
 };
 
 // Starts the setup command `command_line` of an unpacked client-update package without waiting for it.

@@ -1,17 +1,27 @@
 #include "engine/service/request_framing.h"
 
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
 // gSOAP 2.8 writes CR LF after the envelope.
 constexpr uint64_t kTrailerLength = 2;
 constexpr uint32_t kHeaderEnd = ('\r' << 24) | ('\n' << 16) | ('\r' << 8) | '\n';
+
+// True when the header name `key` is `name`, letters compared without case.
+bool IsHeader(const char* key, std::string_view name) {
+    const std::string_view text(key);
+    return text.size() == name.size() &&
+           std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
 
 RequestFraming& FramingOf(struct soap* soap) {
     return *static_cast<RequestFraming*>(soap->user);
@@ -37,10 +47,10 @@ void RequestFraming::Reset() {
 
 int RequestFraming::PostHeader(struct soap* soap, const char* key, const char* value) {
     RequestFraming& framing = FramingOf(soap);
-    if (key != nullptr && strcasecmp(key, "User-Agent") == 0) {
+    if (key != nullptr && IsHeader(key, "User-Agent")) {
         return SOAP_OK;
     }
-    if (key != nullptr && value != nullptr && strcasecmp(key, "Content-Length") == 0 && soap->version != 0) {
+    if (key != nullptr && value != nullptr && IsHeader(key, "Content-Length") && soap->version != 0) {
         uint64_t length = 0;
         const char* end = value + std::strlen(value);
         auto parsed = std::from_chars(value, end, length);

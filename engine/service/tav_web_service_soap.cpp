@@ -1,12 +1,11 @@
 #include "engine/service/tav_web_service_soap.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/common/debug_log.h"
+#include "platform/socket_send.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ void TAVWebServiceSoap::Initialise(const ServiceOptions& options) {
     }
     soap_set_namespaces(soap_, namespaces);
     // A peer that went away fails the write instead of ending the process with SIGPIPE.
-    soap_->socket_flags = MSG_NOSIGNAL;
+    soap_->socket_flags = platform::SendFlagsWithoutBrokenPipeSignal();
     framing_.Install(soap_);
     deadline_.Install(soap_);
     reuse_.Install(soap_);

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "agent/graphical_session.h"
+#include "platform/graphical_session.h"
 #include "platform/log_sink.h"
 #include "tests/engine/common/test_machine_root.h"
 
@@ -139,9 +139,9 @@ TEST_F(UserSessionTest, NeverStartsAsRootAndNotWithoutASession) {
     platform::DetachedStart start;
     start.program = program;
     EXPECT_EQ(StartInUserSession(start), ESRCH);
-    WriteSession(LoginRecordFolder(), "c1", 0, "x11");
+    WriteSession(platform::LoginRecordFolder(), "c1", 0, "x11");
     EXPECT_EQ(StartInUserSession(start), EPERM);
-    WriteSession(LoginRecordFolder(), "c2", 65534, "tty");
+    WriteSession(platform::LoginRecordFolder(), "c2", 65534, "tty");
     EXPECT_EQ(StartInUserSession(start), ESRCH);
 }
 
@@ -157,7 +157,7 @@ TEST_F(UserSessionTest, StartsAsTheSessionUserWithACleanEnvironment) {
            "\"$0.tmp\" && mv \"$0.tmp\" \""
         << report.string() << "\"\n";
     fs::permissions(program, fs::perms::all);
-    WriteSession(LoginRecordFolder(), "c3", 65534, "x11");
+    WriteSession(platform::LoginRecordFolder(), "c3", 65534, "x11");
     ::setenv("SECRET_OF_ROOT", "leak", 1);
 
     EXPECT_EQ(RunTrayApplication(kNotifyReset, (folder_ / "TAVNotifier").string(), 1), 1);

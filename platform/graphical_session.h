@@ -1,16 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/user_account.h"
+
+namespace platform {
+
 // The active graphical session of the machine's first seat, as the login manager records it.
 struct GraphicalSession {
-    uid_t uid = 0;
-    gid_t gid = 0;
+    UserId uid = 0;
+    GroupId gid = 0;
     std::string user;
     std::string home;
     std::string shell;
@@ -29,3 +31,5 @@ std::filesystem::path LoginRecordFolder();
 // XDG_RUNTIME_DIR, DISPLAY or WAYLAND_DISPLAY, the session bus, and PATCHWELL_ROOT / PATCHWELL_LOG / LANG
 // when the caller has them.
 std::vector<std::string> SessionEnvironment(const GraphicalSession& session);
+
+}  // namespace platform

@@ -1,16 +1,30 @@
-#include "agent/graphical_session.h"
+#include "platform/graphical_session.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <vector>
 
-#include "engine/common/product_paths.h"
 #include "platform/machine_root.h"
+#include "platform/user_account.h"
+
+namespace platform {
 
 namespace {
+
+// A record name the login manager writes: one plain file name.
+bool IsRecordName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+    });
+}
 
 // KEY=VALUE lines; other lines are skipped.
 std::map<std::string, std::string> ReadRecord(const std::filesystem::path& path) {
@@ -26,15 +40,15 @@ std::map<std::string, std::string> ReadRecord(const std::filesystem::path& path)
     return fields;
 }
 
-std::optional<uid_t> ParseUid(const std::string& text) {
+std::optional<UserId> ParseUid(const std::string& text) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
     const unsigned long value = std::stoul(text);
-    if (value >= static_cast<unsigned long>(static_cast<uid_t>(-1))) {
+    if (value >= static_cast<unsigned long>(static_cast<UserId>(-1))) {
         return std::nullopt;
     }
-    return static_cast<uid_t>(value);
+    return static_cast<UserId>(value);
 }
 
 }  // namespace
@@ -42,7 +56,7 @@ std::optional<uid_t> ParseUid(const std::string& text) {
 std::optional<GraphicalSession> FindActiveGraphicalSession(const std::filesystem::path& folder) {
     const auto seat = ReadRecord(folder / "seats" / "seat0");
     const auto active = seat.find("ACTIVE");
-    if (active == seat.end() || !IsSafeFileName(active->second)) {
+    if (active == seat.end() || !IsRecordName(active->second)) {
         return std::nullopt;
     }
     auto session = ReadRecord(folder / "sessions" / active->second);
@@ -51,29 +65,27 @@ std::optional<GraphicalSession> FindActiveGraphicalSession(const std::filesystem
         (session.count("ACTIVE") != 0 && session["ACTIVE"] != "1")) {
         return std::nullopt;
     }
-    const std::optional<uid_t> uid = ParseUid(session["UID"]);
+    const std::optional<UserId> uid = ParseUid(session["UID"]);
     if (!uid) {
         return std::nullopt;
     }
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    const std::optional<UserAccount> account = FindUserAccount(*uid);
+    if (!account) {
         return std::nullopt;
     }
     GraphicalSession result;
     result.uid = *uid;
-    result.gid = entry.pw_gid;
-    result.user = entry.pw_name;
-    result.home = entry.pw_dir;
-    result.shell = entry.pw_shell;
+    result.gid = account->gid;
+    result.user = account->name;
+    result.home = account->home;
+    result.shell = account->shell;
     result.type = type;
     result.display = session["DISPLAY"];
     return result;
 }
 
 std::filesystem::path LoginRecordFolder() {
-    const platform::MachineRoot& root = platform::CurrentMachineRoot();
+    const MachineRoot& root = CurrentMachineRoot();
     return root.IsTestRoot() ? root.Run() / "systemd" : std::filesystem::path("/run/systemd");
 }
 
@@ -102,3 +114,5 @@ std::vector<std::string> SessionEnvironment(const GraphicalSession& session) {
     }
     return environment;
 }
+
+}  // namespace platform
