@@ -1,17 +1,16 @@
 #include "notifier/client_launcher.h"
 
-#include <unistd.h>
-
 #include <system_error>
 #include <utility>
 
+#include "platform/checked_file.h"
 #include "platform/installed_program.h"
 
 namespace {
 
 bool IsExecutableFile(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+    return std::filesystem::is_regular_file(path, error) && platform::MayExecute(path);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/end_session_signals.h"
+
 // SIGTERM, SIGINT and SIGHUP (the session or the machine ending) as a Qt signal on the thread that
 // made the object. BlockSessionEndSignals must have run before any other thread started.
 class SessionEndSignals : public QObject {
@@ -18,7 +20,7 @@ signals:
     void received();
 
 private:
-    int signal_fd_ = -1;
+    platform::EndSessionSignalStream signals_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
