@@ -217,6 +217,46 @@ int LoadDownloadedItems(MXPtrList<UpdateItem>& list) {
     return count;
 }
 
+DownloadedRebuild RebuildItemListFromDownloaded(
+    MXSortedPtrList& list, const std::function<bool(const std::string& id)>& is_selected) {
+    list.DeleteAll();
+    QXParser parser;
+    QXDocument* document = LoadDocument(parser, ProductPath(kDownloadedCatalogFile));
+    if (document == nullptr) {
+        return DownloadedRebuild::kNotParsed;
+    }
+    if (document->getDocumentElement() == nullptr) {
+        return DownloadedRebuild::kNoDocument;
+    }
+    static constexpr std::array<const char*, 9> kTexts = {
+        "ID", "NAME", "VERSION", "DESC", "KIND", "MSGKIND", "AUTOINSTALL", "INDEPENDENTINSTALL", "FILESIZE"};
+    static constexpr std::array<std::string UpdateItem::*, 9> kFields = {
+        &UpdateItem::id,      &UpdateItem::name,    &UpdateItem::version,     &UpdateItem::desc,
+        &UpdateItem::kind,    &UpdateItem::msgkind, &UpdateItem::autoinstall, &UpdateItem::independentinstall,
+        &UpdateItem::filesize};
+    for (QXElement* element : Elements(document->getElementsByTagName(kCatalogItem))) {
+        auto item = std::make_unique<UpdateItem>();
+        for (std::size_t i = 0; i < kTexts.size(); ++i) {
+            (*item).*kFields[i] = UnescapeDocumentText(ChildText(element, kTexts[i]));
+        }
+        const std::vector<QXElement*> commands = Elements(element->getElementsByTagName("ItemCommand"));
+        if (!item->SetCommandCount(commands.size())) {
+            continue;
+        }
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            UpdateCommand& slot = item->commands[c];
+            slot.command = UnescapeDocumentText(ChildText(commands[c], "ITEMCMD"));
+            for (std::size_t a = 0; a < slot.args.size(); ++a) {
+                const std::string tag = "ITEMCMDARG" + std::to_string(a + 1);
+                slot.args[a] = UnescapeDocumentText(ChildText(commands[c], tag.c_str()));
+            }
+        }
+        item->selected = is_selected && is_selected(item->id) ? 1 : 0;
+        list.Insert(std::move(item));
+    }
+    return DownloadedRebuild::kBuilt;
+}
+
 std::string FormatInstallDate(const std::tm& local_time) {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local_time.tm_year + 1900,

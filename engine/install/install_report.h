@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,20 @@ std::optional<UpdateItem> ReadDownloadedCatalogItem(std::string_view id);
 // tail of `list`, in document order; at most UpdateItem::kMaxCommands commands per item. The number of
 // items, or -1 when the document is absent or cannot be parsed.
 int LoadDownloadedItems(MXPtrList<UpdateItem>& list);
+
+// What a rebuild of the item list from DownloadedCatalog.xml found.
+enum class DownloadedRebuild {
+    kNotParsed,   // the document is absent or cannot be parsed: the list is left empty
+    kNoDocument,  // parsed, but without a root element: the list is left empty
+    kBuilt,       // the list holds the document's items
+};
+
+// Empties `list` and rebuilds it from DownloadedCatalog.xml for an installation: one item per Item in
+// the list's order (ID, NAME, VERSION, DESC, KIND, MSGKIND, AUTOINSTALL, INDEPENDENTINSTALL, FILESIZE and
+// the commands, unescaped; every other field and flag zero), selected when `is_selected` says so for its
+// ID. An Item with more than UpdateItem::kMaxCommands commands is refused with a log line.
+DownloadedRebuild RebuildItemListFromDownloaded(
+    MXSortedPtrList& list, const std::function<bool(const std::string& id)>& is_selected);
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a local time.
 std::string FormatInstallDate(const std::tm& local_time);

@@ -113,17 +113,17 @@ int RunInstallCommand(const std::vector<std::string>& arguments) {
         endpoint = ClientEndpoint(ReadServiceSettings());
     }
 
+    // Every downloaded item, as the downloaded page installs the ticked ones.
     MXSortedPtrList list(&CompareUpdateItems);
-    const int downloaded = LoadDownloadedItems(list);
+    const DownloadedRebuild rebuilt =
+        RebuildItemListFromDownloaded(list, [](const std::string&) { return true; });
     std::error_code missing;
-    if (downloaded < 0 && std::filesystem::exists(ProductPath("DownloadedCatalog.xml"), missing)) {
-        std::cerr << "patchwell: cannot read " << ProductPath("DownloadedCatalog.xml").string() << "\n";
+    if (rebuilt == DownloadedRebuild::kNotParsed &&
+        std::filesystem::exists(ProductPath(kDownloadedCatalogFile), missing)) {
+        std::cerr << "patchwell: cannot read " << ProductPath(kDownloadedCatalogFile).string() << "\n";
         return kExitFailed;
     }
-    for (UpdateItem& item : list) {
-        item.selected = 1;
-    }
-    std::cout << "Downloaded items: " << (downloaded < 0 ? 0 : downloaded) << "\n";
+    std::cout << "Downloaded items: " << list.Count() << "\n";
 
     CWebServiceClient client(endpoint.c_str());
     MachineInfo machine;
