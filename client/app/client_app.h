@@ -1,0 +1,25 @@
+#pragma once
+// The client program's application object: the UI text table, test mode and the language file, the
+// start-up checks, and the main window run modally. The program ends when the window has ended.
+
+#include <string>
+#include <vector>
+
+#include "engine/common/test_mode.h"
+#include "ui/text/message_contents.h"
+
+class CTavClientAppApp {
+public:
+    CTavClientAppApp();
+
+    // `arguments` is the command line after the program name. "--screenshot PATH" saves a picture of
+    // the window once it shows and ends the program. The exit status: 0, or 1 when the client could not
+    // run.
+    int InitInstance(std::vector<std::string> arguments);
+
+    const MessageContents& Texts() const { return texts_; }
+
+private:
+    MessageContents texts_;
+    TestMode test_mode_;
+};
