@@ -41,7 +41,7 @@ std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& argume
 
 CTavClientAppApp::CTavClientAppApp() : texts_(MessageContents::kClientEntries) {}
 
-int CTavClientAppApp::InitInstance(std::vector<std::string> arguments) {
+int CTavClientAppApp::Run(int argc, char** argv) {
     if (const auto refusal =
             client::AdministratorRefusal(::geteuid() == 0, platform::CurrentMachineRoot().IsTestRoot())) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
@@ -59,6 +59,11 @@ int CTavClientAppApp::InitInstance(std::vector<std::string> arguments) {
             std::fprintf(stderr, "%s\n", line.c_str());
             return 1;
     }
+    QApplication application(argc, argv);
+    return InitInstance(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+int CTavClientAppApp::InitInstance(std::vector<std::string> arguments) {
     const std::optional<std::string> screenshot = TakeScreenshotOption(arguments);
 
     test_mode_.SetTestFlag(test_mode_.ReadTestModeFile() == 1);

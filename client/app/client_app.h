@@ -12,14 +12,18 @@ class CTavClientAppApp {
 public:
     CTavClientAppApp();
 
-    // `arguments` is the command line after the program name. "--screenshot PATH" saves a picture of
-    // the window once it shows and ends the program. The exit status: 0, or 1 when the client could not
-    // run.
-    int InitInstance(std::vector<std::string> arguments);
+    // The whole program. Administrator rights and the single-instance lock are settled before the
+    // toolkit starts, so a second client ends without touching the display. "--screenshot PATH" saves a
+    // picture of the window once it shows and ends the program. The exit status: 0, or 1 when the
+    // client could not run.
+    int Run(int argc, char** argv);
 
     const MessageContents& Texts() const { return texts_; }
 
 private:
+    // The steps once the toolkit runs; `arguments` is the command line after the program name.
+    int InitInstance(std::vector<std::string> arguments);
+
     MessageContents texts_;
     TestMode test_mode_;
 };

@@ -49,6 +49,10 @@ void AppMachine::ImportProfile() const {
 }
 
 void AppMachine::WriteString(const char* name, const std::string& value) const {
+    WriteProductString(name, value);
+}
+
+void WriteProductString(const char* name, const std::string& value) {
     std::vector<uint8_t> bytes;
     for (const char16_t unit : Utf8ToWide(value) + u'\0') {
         bytes.push_back(static_cast<uint8_t>(unit & 0xff));

@@ -9,6 +9,9 @@
 
 namespace app_test {
 
+// Values under the product key of the current machine (the key is made when missing).
+void WriteProductString(const char* name, const std::string& value);
+
 class AppMachine {
 public:
     AppMachine();
