@@ -37,6 +37,7 @@ namespace {
 
 const QColor kHighlightedLabel(28, 68, 156);
 const QColor kLabelColour(0, 0, 51);
+const QColor kButtonCaption(88, 146, 231);
 constexpr int kLabelHeight = 18;
 const QRect kPageArea(162, 92, 537, 417);
 
@@ -146,17 +147,25 @@ void CTavClientAppDlg::BuildControls() {
         int id;
         int normal, pressed, hover, disabled, mask;
         QRect place;
+        const char16_t* caption;  // the skin draws no caption on these faces
     };
     const ButtonSkin buttons[] = {
-        {&home_button_, kHomePageButtonId, 135, 134, 134, 136, 136, QRect(9, 435, 66, 22)},
-        {&help_button_, kHelpButtonId, 131, 130, 130, 130, 137, QRect(117, 435, 21, 22)},
-        {&os_update_button_, kOsUpdateButtonId, 133, 132, 132, 132, 138, QRect(9, 462, 139, 29)},
+        {&home_button_, kHomePageButtonId, 135, 134, 134, 136, 136, QRect(9, 435, 66, 22),
+         u"STR_BTN_HOMEPAGE"},
+        {&help_button_, kHelpButtonId, 131, 130, 130, 130, 137, QRect(117, 435, 21, 22), nullptr},
+        {&os_update_button_, kOsUpdateButtonId, 133, 132, 132, 132, 138, QRect(9, 462, 139, 29),
+         u"STR_BTN_OSUPDATE"},
     };
     for (const ButtonSkin& skin : buttons) {
         auto* button = new CxSkinButton(SkinButtonKind::Push, this);
         button->setObjectName(QString::number(skin.id));
         button->LoadSkinBitmaps(skin.normal, skin.pressed, skin.hover, skin.disabled, 0, skin.mask);
         button->setGeometry(skin.place);
+        if (skin.caption != nullptr) {
+            button->SetCaptionFace(ToQString(texts_.GetUiFontName()));
+            button->SetCaptionColor(kButtonCaption);
+            button->setText(Text(texts_, skin.caption));
+        }
         const int id = skin.id;
         connect(button, &CxSkinButton::clicked, this, [this, id] { model_->OnButton(id); });
         *skin.button = button;
