@@ -65,8 +65,6 @@ CTavClientAppDlg::CTavClientAppDlg(const MessageContents& texts, const TestMode&
     const ServiceSettings settings = ReadServiceSettings();
     endpoint_ = CheckedClientEndpoint(settings);
     web_client_ = std::make_unique<CWebServiceClient>(endpoint_.c_str(), settings.options);
-    engine_.web_service_client = web_client_.get();
-    engine_.item_list = &items_;
 
     CatalogSearchContext search;
     search.client = web_client_.get();
@@ -377,9 +375,6 @@ void CTavClientAppDlg::ShowMessageBox(std::string_view text) {
 }
 
 int CTavClientAppDlg::Confirm(std::u16string_view message) {
-    if (injections_.answer_questions_yes) {
-        return kConfirmOk;
-    }
     CIconCheckDlg question(texts_, this);
     question.SetMessage(ToQString(message));
     return question.exec() == kIdOk ? kConfirmOk : kConfirmCancel;

@@ -18,7 +18,6 @@
 #include "client/pages/page_behaviour_key_filter.h"
 #include "client/pages/update_page_services.h"
 #include "engine/catalog/check_progress.h"
-#include "engine/catalog/engine_context.h"
 #include "engine/catalog/machine_probe.h"
 #include "engine/install/install_progress.h"
 #include "engine/install/install_session.h"
@@ -46,10 +45,9 @@ class ResetCHDlg;
 
 // What a test puts in place of the machine's restart and the desktop's programs.
 struct MainWindowInjections {
-    Restarter restarter;                // empty: the engine's restart
-    ProgramStarter starter;             // empty: DesktopUserStarter()
-    HelpLauncher help;                  // empty: the installed help viewer through `starter`
-    bool answer_questions_yes = false;  // confirmations answered OK without a box (scripted runs)
+    Restarter restarter;     // empty: the engine's restart
+    ProgramStarter starter;  // empty: DesktopUserStarter()
+    HelpLauncher help;       // empty: the installed help viewer through `starter`
 };
 
 inline constexpr int kMainWindowWidth = 700;
@@ -122,7 +120,6 @@ private:
     MachineInfo machine_;
     RealMachineProbe probe_;
     CheckProgress check_progress_;
-    EngineContext engine_;
     SelfUpdateEntryList self_update_entries_;
     std::unique_ptr<CheckWorkerThread> check_worker_;
     InstallProgress install_progress_;

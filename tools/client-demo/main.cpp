@@ -40,7 +40,8 @@ class Pictures {
 public:
     explicit Pictures(QString folder) : folder_(std::move(folder)) {}
     void Take(QWidget& widget, const QString& name) {
-        const QString path = folder_ + QLatin1Char('/') + QString("%1-").arg(++count_, 2, 10, QChar('0')) + name + ".png";
+        const QString path =
+            folder_ + QLatin1Char('/') + QString("%1-").arg(++count_, 2, 10, QChar('0')) + name + ".png";
         if (widget.grab().save(path)) {
             std::printf("  %s\n", path.toLocal8Bit().constData());
         }
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int row = 0; row < list.GetItemCount(); ++row) {
-        QTest::mouseClick(check.Panel()->List(), Qt::LeftButton, {}, list.ItemRect(row).topLeft() + QPoint(12, 8));
+        QTest::mouseClick(check.Panel()->List(), Qt::LeftButton, {},
+                          list.ItemRect(row).topLeft() + QPoint(12, 8));
     }
     pictures.Take(window, "ticked");
     QTest::mouseClick(check.Panel()->ActionButton(), Qt::LeftButton);
