@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "agent/agent_log.h"
 #include "agent/graphical_session.h"
 #include "engine/common/notifier_windows.h"
+#include "platform/installed_program.h"
+#include "platform/machine_root.h"
 
 namespace {
 
@@ -86,27 +90,6 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
 
 }  // namespace
 
-const char* KindKeyword(int kind) {
-    switch (kind) {
-        case kNotifyEulaCheck:
-            return "EULACHECK";
-        case kNotifyNewUpdate:
-            return "NEWUPDATE";
-        case kNotifyInstallation:
-            return "INSTALLATION";
-        case kNotifyInstallationComplete:
-            return "INSTALLATIONCOMPLETE";
-        case kNotifyReset:
-            return "RESET";
-        case kNotifyDownload:
-            return "DOWNLOAD";
-        case kNotifyDownloadComplete:
-            return "DOWNLOADCOMPLETE";
-        default:
-            return "UNKNOWN";
-    }
-}
-
 std::string NotifierCommandLine(int kind, int number) {
     std::string line = KindKeyword(kind);
     if (kind < 3 || kind == kNotifyReset) {
@@ -133,8 +116,52 @@ int StartInUserSession(const platform::DetachedStart& start) {
     return platform::StartDetached(as_user);
 }
 
+std::filesystem::path InstalledNotifierPath() {
+    return platform::InstalledProgram(kNotifierWindowTitle);
+}
+
+std::vector<platform::TitledWindow> NotifierWindows(const platform::WindowDirectory& directory) {
+    std::vector<platform::TitledWindow> windows = directory.EnumWindows();
+    std::erase_if(windows,
+                  [](const platform::TitledWindow& window) { return window.title != kNotifierWindowTitle; });
+    return windows;
+}
+
+bool WaitForNewNotifierWindow(const platform::WindowDirectory& directory,
+                              const std::vector<platform::TitledWindow>& before,
+                              std::chrono::milliseconds timeout) {
+    constexpr std::chrono::milliseconds kPollInterval{50};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const platform::TitledWindow& window : NotifierWindows(directory)) {
+            const bool known = std::any_of(before.begin(), before.end(), [&window](const auto& old) {
+                return old.endpoint == window.endpoint;
+            });
+            if (!known) {
+                return true;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kPollInterval, deadline - now));
+    }
+}
+
+int StartNotifierInUserSession(const platform::DetachedStart& start) {
+    const platform::WindowDirectory directory(platform::CurrentMachineRoot());
+    const std::vector<platform::TitledWindow> before = NotifierWindows(directory);
+    const int error = StartInUserSession(start);
+    if (error == 0) {
+        WaitForNewNotifierWindow(directory, before, kNotifierStartWait);
+    }
+    return error;
+}
+
 int RunTrayApplication(int kind, std::string_view path, int number) {
-    return RunTrayApplication(kind, path, number, StartInUserSession);
+    return RunTrayApplication(kind, path, number, StartNotifierInUserSession);
 }
 
 int RunTrayApplication(int kind, std::string_view path, int number, const TrayStarter& starter) {

@@ -1,24 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/common/notify_kind.h"
 #include "platform/detached_spawn.h"
-
-// What the agent tells the user through the tray notifier.
-enum NotifyKind {
-    kNotifyEulaCheck = 1,
-    kNotifyNewUpdate = 2,
-    kNotifyInstallation = 3,
-    kNotifyInstallationComplete = 4,
-    kNotifyReset = 5,
-    kNotifyDownload = 6,
-    kNotifyDownloadComplete = 7,
-};
-
-// The keyword of `kind`; "UNKNOWN" for any other value. Never null.
-const char* KindKeyword(int kind);
+#include "platform/window_directory.h"
 
 // The notifier's command line: the keyword, a blank and the number for kinds below 3 and for kind 5; the
 // keyword alone otherwise.
@@ -32,9 +23,30 @@ using TrayStarter = std::function<int(const platform::DetachedStart&)>;
 // with the caller's environment.
 int StartInUserSession(const platform::DetachedStart& start);
 
+// How long the agent waits for a started notifier to put up its window.
+inline constexpr std::chrono::milliseconds kNotifierStartWait{3000};
+
+// The installed notifier: "TAVNotifier" in the folder of the running program, where the product's
+// programs are installed together.
+std::filesystem::path InstalledNotifierPath();
+
+// The notifier windows of `directory` now.
+std::vector<platform::TitledWindow> NotifierWindows(const platform::WindowDirectory& directory);
+
+// Waits until `directory` holds a notifier window that is not among `before`, at most `timeout`; true
+// when one came up.
+bool WaitForNewNotifierWindow(const platform::WindowDirectory& directory,
+                              const std::vector<platform::TitledWindow>& before,
+                              std::chrono::milliseconds timeout);
+
+// The production starter of RunTrayApplication: StartInUserSession, then up to kNotifierStartWait for
+// the new notifier's window. Nothing is shown or raised; a notifier slow to start is left as it is.
+int StartNotifierInUserSession(const platform::DetachedStart& start);
+
 // Starts the notifier program `path` with the command line of `kind` and `number`, its folder as the
 // working folder, and does not wait for it. A path ending in ".exe" that does not exist is tried without
-// it. 1 when started, 0 (with a log line) otherwise.
+// it. 1 when started, 0 (with a log line) otherwise. The first form starts it with
+// StartNotifierInUserSession.
 int RunTrayApplication(int kind, std::string_view path, int number);
 int RunTrayApplication(int kind, std::string_view path, int number, const TrayStarter& starter);
 

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kBanner[] = "--------------------------------------------------------------";
-constexpr char kNotifierProgram[] = "TAVNotifier";
 constexpr char kClientProgram[] = "TavClientApp";
 constexpr int kQueueRounds = 30;
 constexpr int kEulaNoticeNumber = 20;
@@ -156,7 +155,8 @@ bool CTAVPassChainThread::ClientStillAbsent(const char* pass_tag) {
 
 void CTAVPassChainThread::Notify(int kind, int number) {
     DebugLog("[PassChain:notice] %s", NotifierCommandLine(kind, number).c_str());
-    const std::string path = ProductPath(kNotifierProgram).string();
+    const std::string path =
+        (steps_.notifier_program.empty() ? InstalledNotifierPath() : steps_.notifier_program).string();
     if (steps_.tray_starter) {
         RunTrayApplication(kind, path, number, steps_.tray_starter);
     } else {

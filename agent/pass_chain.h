@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ struct PassChainSteps {
     std::function<bool()> client_running;
     // Starts the notifier program for RunTrayApplication.
     TrayStarter tray_starter;
+    // The notifier program; empty: the installed one (InstalledNotifierPath).
+    std::filesystem::path notifier_program;
     std::function<void()> exit_tray;
     // Fills the client-version list; 1 / 0.
     std::function<int(CWebServiceClient* client, SelfUpdateEntryList& entries)> query_client_versions;

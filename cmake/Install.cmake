@@ -28,6 +28,9 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/machine-profile.reg" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/" DESTINATION "${patchwell_share_dir}" COMPONENT patchwell
     FILES_MATCHING PATTERN "*.dat" PATTERN "*.htm" PATTERN "*.html" PATTERN "*.bmp" PATTERN "*.png"
-    PATTERN "*.css" PATTERN "*.js" PATTERN "language" EXCLUDE)
+    PATTERN "*.css" PATTERN "*.js" PATTERN "language" EXCLUDE PATTERN "help" EXCLUDE)
+# The help pages sit beside the language files.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/help/" DESTINATION "${patchwell_share_dir}/Resource"
+    COMPONENT patchwell FILES_MATCHING PATTERN "*.htm")
 get_property(patchwell_language_files GLOBAL PROPERTY PATCHWELL_LANGUAGE_FILES)
 install(FILES ${patchwell_language_files} DESTINATION "${patchwell_share_dir}/Resource" COMPONENT patchwell)

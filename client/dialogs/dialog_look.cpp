@@ -7,6 +7,7 @@
 #include "client/pages/page_behaviour_colours.h"
 #include "ui/controls/font_static.h"
 #include "ui/controls/skin_button.h"
+#include "ui/fonts/cell_height.h"
 #include "ui/text/message_contents.h"
 
 namespace client {
@@ -29,7 +30,7 @@ void SetUpStatic(CFontStatic& label, const QString& face, int height, const QCol
 
 QRect AtLeastLines(const QRect& place, int lines, const QString& face, int height) {
     QFont font(face);
-    font.setPixelSize(height);
+    SetCellHeight(font, height);
     const int needed = lines * QFontMetrics(font).lineSpacing();
     return place.height() >= needed ? place : QRect(place.topLeft(), QSize(place.width(), needed));
 }
@@ -45,8 +46,8 @@ void SetUpButton(CxSkinButton& button, const ButtonSkin& skin, const QString& fa
 
 QFont TextBoxFont(const QString& face) {
     QFont font(face);
-    font.setPixelSize(kBodyHeight);
     font.setWeight(QFont::Medium);
+    SetCellHeight(font, kBodyHeight);
     return font;
 }
 

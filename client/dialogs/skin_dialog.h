@@ -7,13 +7,11 @@
 #include <QPixmap>
 #include <QSize>
 
+#include "client/pages/dialog_results.h"
+
 class QPainter;
 
 namespace client {
-
-// The result codes of the dialogs.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
 
 inline constexpr char kDialogCaption[] = "Norvane Patchwell";
 

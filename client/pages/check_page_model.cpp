@@ -1,5 +1,7 @@
 #include "client/pages/check_page_model.h"
 
+#include "client/pages/after_download.h"
+#include "client/pages/dialog_results.h"
 #include "engine/catalog/catalog_search.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
@@ -9,7 +11,6 @@ namespace client {
 
 namespace {
 
-constexpr int kIdOk = 1;
 // Pixels of bar per percent.
 constexpr int kBarPixelsPerPercent = 4;
 
@@ -127,17 +128,18 @@ CheckPageModel::Outcome CheckPageModel::OnDownloadInstallButton() {
     page_cancelled_ = false;
     MarkSelectedItems();
     const DownloadDialogEnd download = dialogs_.RunDownload(ticked);
-    if (download.result != kIdOk) {
-        page_cancelled_ = true;
-        return Outcome::kPageCancelled;
-    }
-    if (download.cancelled == 1) {
-        ShowUpdateList();
-        return Outcome::kListShown;
-    }
-    if (download.failed == 1) {
-        ShowDownloadFailed();
-        return Outcome::kDownloadFailed;
+    switch (NextStepAfterDownload(download.result, download.cancelled, download.failed)) {
+        case AfterDownload::kCancelPage:
+            page_cancelled_ = true;
+            return Outcome::kPageCancelled;
+        case AfterDownload::kShowUpdateList:
+            ShowUpdateList();
+            return Outcome::kListShown;
+        case AfterDownload::kShowDownloadFailed:
+            ShowDownloadFailed();
+            return Outcome::kDownloadFailed;
+        case AfterDownload::kInstall:
+            break;
     }
     if (engine_.init_install_session) {
         engine_.init_install_session();

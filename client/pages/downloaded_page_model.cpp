@@ -1,16 +1,13 @@
 #include "client/pages/downloaded_page_model.h"
 
+#include "client/pages/dialog_results.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
 #include "engine/install/install_report.h"
 
 namespace client {
 
-namespace {
-
-constexpr int kIdOk = 1;
-
-}  // namespace
+namespace {}  // namespace
 
 DownloadedPageModel::DownloadedPageModel(DownloadedPageEngine engine, UpdateRows& rows,
                                          ProgressDialogs& dialogs, PageHost& host, ShowMessage show_message)

@@ -3,6 +3,7 @@
 // installed, and the automatic-update mode. Each call reads the product key afresh; a missing key or
 // value never fails, it gives the fallback text.
 
+#include <cstdint>
 #include <string>
 
 #include "ui/text/message_contents.h"

@@ -80,6 +80,8 @@ CConfigDlg::CConfigDlg(const MessageContents& texts, LiveOptionStore store, QWid
     const QRect day_place = ToQRect(layout.day_list);
     day_list_->setGeometry(day_place.x(), day_place.y(), day_place.width(),
                            std::max(day_place.height(), day_list_->sizeHint().height()));
+    // Its top edge meets the first option's text: that text's descenders stay in front.
+    day_list_->lower();
     // One choice from the list is one selection; only what the user types counts as an edit (a chosen
     // entry also rewrites the edit field, which must not count a second time).
     connect(day_list_, &QComboBox::activated, this, [this](int index) {

@@ -6,6 +6,7 @@
 #include "client/pages/page_behaviour_colours.h"
 #include "client/pages/page_behaviour_status.h"
 #include "ui/controls/font_static_style.h"
+#include "ui/fonts/cell_height.h"
 #include "ui/list/image_strip.h"
 #include "ui/list/w_header_ctrl.h"
 #include "ui/skin/skin.h"
@@ -43,10 +44,11 @@ QFont UpdateListFont(const QString& face) {
     font.setWeight(QFont::Medium);
     font.setItalic(false);
     font.setUnderline(false);
-    // 18 is the cell height of the named faces, whose letters are smaller than that; the installed faces
-    // are wider, so the size steps down from 18 until a whole date fits the date column.
+    // 18 is the line height; the installed faces are wider than the named ones, so the size steps down
+    // further until a whole date fits the date column.
     const QString widest_date = QStringLiteral("0000-00-00");
-    for (int pixels = kListFontHeight; pixels >= kSmallestListFontHeight; --pixels) {
+    SetCellHeight(font, kListFontHeight);
+    for (int pixels = font.pixelSize(); pixels >= kSmallestListFontHeight; --pixels) {
         font.setPixelSize(pixels);
         if (QFontMetrics(font).horizontalAdvance(widest_date) <= kDateTextWidth) {
             break;

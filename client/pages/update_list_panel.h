@@ -63,6 +63,7 @@ public:
     // Whether the separator, bullets and list frame are drawn (the check page hides them with the list).
     void SetDecorationShown(bool shown);
 
+    const UpdateListControlIds& Ids() const { return ids_; }
     const UpdateListModel& Model() const { return model_; }
     UpdateListModel& Model() { return model_; }
     ui::CWListCtrl* List() const { return list_; }

@@ -10,5 +10,6 @@ inline constexpr const char* kNotifierWindowTitle = "TAVNotifier";
 int CloseNotifierWindow(const platform::WindowDirectory& directory, const platform::TitledWindow& window);
 
 // Posts quit to every "TAVNotifier" window of the current machine, as CloseNotifierWindow over each
-// window would, in one bounded round. A starting notifier calls it before it makes its own window.
+// window would, in one bounded round. The agent ends the notifiers with it; a starting notifier, which
+// spares its own window, runs CloseNotifierWindow over the others.
 void CloseNotifierWindows();

@@ -160,9 +160,9 @@ protected:
         fs::create_directories(DownloadsFolder());
         fs::create_directories(ArchivesFolder());
         // The notifier program the starter is asked to run.
-        const fs::path notifier = ProductPath("TAVNotifier");
-        std::ofstream(notifier) << "#!/bin/sh\n";
-        fs::permissions(notifier, fs::perms::owner_all);
+        notifier_ = ProductPath("TAVNotifier");
+        std::ofstream(notifier_) << "#!/bin/sh\n";
+        fs::permissions(notifier_, fs::perms::owner_all);
     }
 
     void Seed(const ChainCase& test) {
@@ -231,6 +231,7 @@ protected:
             notices_.push_back(notice);
             return 0;
         };
+        steps.notifier_program = notifier_;
         steps.exit_tray = [] {};
         steps.query_client_versions = [result = test.version_query](CWebServiceClient*,
                                                                     SelfUpdateEntryList& entries) {
@@ -307,6 +308,7 @@ protected:
     std::optional<FixedClock> clock_;
     std::size_t client_calls_ = 0;
     std::vector<std::string> notices_;
+    fs::path notifier_;
     std::vector<std::string> downloads_;
     std::vector<std::string> ran_;
     std::vector<std::string> reported_;

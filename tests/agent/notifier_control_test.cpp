@@ -178,4 +178,38 @@ TEST_F(UserSessionTest, StartsAsTheSessionUserWithACleanEnvironment) {
     EXPECT_EQ(fs::path(folder), folder_);
 }
 
+TEST(InstalledNotifierTest, IsTheNotifierBesideTheRunningProgram) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(InstalledNotifierPath(), self.parent_path() / "TAVNotifier");
+}
+
+class NotifierWindowWaitTest : public ::testing::Test {
+protected:
+    TestMachineRoot root_;
+    platform::WindowDirectory directory_{root_.Root()};
+};
+
+TEST_F(NotifierWindowWaitTest, SeesOnlyANotifierWindowThatWasNotThereBefore) {
+    auto older = directory_.CreateWindow("TAVNotifier", nullptr);
+    auto agent = directory_.CreateWindow("TAVBackGround", nullptr);
+    const std::vector<platform::TitledWindow> before = NotifierWindows(directory_);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_FALSE(WaitForNewNotifierWindow(directory_, before, std::chrono::milliseconds(0)));
+    auto other_title = directory_.CreateWindow("TAVNotifier2", nullptr);
+    EXPECT_FALSE(WaitForNewNotifierWindow(directory_, before, std::chrono::milliseconds(0)));
+
+    auto newer = directory_.CreateWindow("TAVNotifier", nullptr);
+    EXPECT_TRUE(WaitForNewNotifierWindow(directory_, before, std::chrono::milliseconds(0)));
+}
+
+TEST_F(NotifierWindowWaitTest, WaitsForAWindowThatComesUpLater) {
+    std::unique_ptr<platform::WindowDirectory::Window> later;
+    std::thread starter([this, &later] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        later = directory_.CreateWindow("TAVNotifier", nullptr);
+    });
+    EXPECT_TRUE(WaitForNewNotifierWindow(directory_, {}, std::chrono::minutes(1)));
+    starter.join();
+}
+
 }  // namespace

@@ -13,6 +13,10 @@
 namespace e2e {
 namespace {
 
+// The language files and help pages the product installs.
+constexpr const char* kResourceFiles[] = {"TavMain_english.dat", "TavMain_korean.dat", "TavTray_english.dat",
+                                          "TavTray_korean.dat",  "help_english.htm",   "help_korean.htm"};
+
 // The product as `cmake --install` lays it out under a DESTDIR.
 class StagedInstallTest : public ::testing::Test {
 protected:
@@ -54,13 +58,16 @@ TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
         EXPECT_EQ(help.status, 0) << program << help.err;
         EXPECT_NE(help.out.find("usage"), std::string::npos) << program;
     }
+    // The agent starts the notifier beside itself.
+    EXPECT_EQ(access(Bin("TAVNotifier").c_str(), X_OK), 0);
+    // The help viewer takes no command line: it is only checked to be there.
+    EXPECT_EQ(access(Bin("TAVHelp").c_str(), X_OK), 0);
     EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.1"));
     EXPECT_NE(ReadText(Prefix() / "lib" / "systemd" / "system" / "tavbackground.service")
                   .find("ExecStart=/usr/local/bin/TAVBackGround"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "machine-profile.reg"));
-    for (const char* file :
-         {"TavMain_english.dat", "TavMain_korean.dat", "TavTray_english.dat", "TavTray_korean.dat"}) {
+    for (const char* file : kResourceFiles) {
         EXPECT_TRUE(fs::exists(Prefix() / "share" / "norvane-patchwell" / "Resource" / file)) << file;
     }
 }
@@ -111,9 +118,9 @@ TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAg
         EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
         EXPECT_EQ(info.st_mode & 022, 0u) << folder << " is writable by others";
     }
-    // The language files, as installed.
-    for (const char* file :
-         {"TavMain_english.dat", "TavMain_korean.dat", "TavTray_english.dat", "TavTray_korean.dat"}) {
+    // The language files and help pages, as installed.
+    for (const char* file : kResourceFiles) {
+        EXPECT_FALSE(ReadText(product / "Resource" / file).empty()) << file;
         EXPECT_EQ(ReadText(product / "Resource" / file),
                   ReadText(Prefix() / "share" / "norvane-patchwell" / "Resource" / file))
             << file;

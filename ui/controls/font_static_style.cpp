@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+#include "ui/fonts/cell_height.h"
+
 void FontStaticStyle::SetFontStyle(const QString& face, int height, const QColor& color, unsigned flags) {
     face_ = face;
     height_ = height;
@@ -35,17 +37,17 @@ FontStaticStyle::Resolved FontStaticStyle::resolveFont(
     resolved.face_missing = !face_installed(face_);
     QFont& font = resolved.font;
     font.setFamily(resolved.face_missing ? fallback.family() : face_);
+    font.setWeight(static_cast<QFont::Weight>(weight()));
+    font.setItalic(italic_);
+    font.setUnderline(underline_);
+    font.setStrikeOut(strikeout_);
     if (height_ > 0) {
-        font.setPixelSize(height_);
+        SetCellHeight(font, height_);
     } else if (fallback.pixelSize() > 0) {
         font.setPixelSize(fallback.pixelSize());
     } else {
         font.setPointSizeF(fallback.pointSizeF());
     }
-    font.setWeight(static_cast<QFont::Weight>(weight()));
-    font.setItalic(italic_);
-    font.setUnderline(underline_);
-    font.setStrikeOut(strikeout_);
     return resolved;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/dialogs/after_download.h"
+#include "client/pages/after_download.h"
 #include "client/dialogs/download_dialog.h"
 #include "client/dialogs/download_dialog_worker.h"
 #include "client/dialogs/install_dialog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/dialogs/after_download.h"
+#include "client/pages/after_download.h"
 #include "client/dialogs/download_dialog_model.h"
 #include "client/dialogs/install_dialog_model.h"
 #include "client/dialogs/install_dialog_worker.h"

@@ -156,6 +156,36 @@ TEST_F(PageWidgetTest, DownloadedPageListsWhatWaits) {
     SavePicture(page, "downloaded-list");
 }
 
+TEST_F(PageWidgetTest, DownloadedPageSortedByNameInstallsWhatWasTickedById) {
+    auto item = [](const char* id, const char* name, const char* kind) {
+        return std::string("<Item><ID>") + id + "</ID><NAME>" + name + "</NAME><KIND>" + kind +
+               "</KIND><ItemCommand><ITEMCMD>RESET</ITEMCMD></ItemCommand></Item>";
+    };
+    machine_.WriteDocument(kDownloadedCatalogFile, "<DownloadedCatalog>" + item("X", "Zulu", "5") +
+                                                       item("Y", "Alpha", "6") + item("Z", "Mike", "7") +
+                                                       "</DownloadedCatalog>");
+    client::DownloadedPageEngine engine;
+    engine.items = &items_;
+    std::vector<std::string> seen;
+    dialogs_.while_installing = [&] {
+        for (const UpdateItem& listed : items_) {
+            seen.push_back(listed.id + (listed.selected == 1 ? "+" : "-"));
+        }
+    };
+    client::CUpdateChkDlg_1 page(*texts_, engine, dialogs_, host_, {}, {}, {});
+    page.show();
+    page.FillUpdateList();
+    QTest::mouseClick(page.Panel()->Control(1082), Qt::LeftButton);
+    const ui::CWListCtrl& list = *page.Panel()->List();
+    ASSERT_EQ(list.GetItemText(0, 2), u"Alpha");
+    ASSERT_EQ(list.GetItemText(1, 2), u"Mike");
+    QTest::mouseClick(page.Panel()->List(), Qt::LeftButton, {}, list.ItemRect(1).topLeft() + QPoint(12, 8));
+    ASSERT_TRUE(page.Panel()->ActionButton()->isEnabled());
+    QTest::mouseClick(page.Panel()->ActionButton(), Qt::LeftButton);
+    EXPECT_EQ(seen, (std::vector<std::string>{"X-", "Y-", "Z+"}));
+    EXPECT_EQ(host_.after_installation, std::vector<int>{0});
+}
+
 TEST_F(PageWidgetTest, HistoryPageListsTheInstallations) {
     machine_.WriteDocument(
         kUpdateHistoryFile,

@@ -18,6 +18,7 @@
 #include "client/dialogs/page_progress_dialogs.h"
 #include "client/pages/check_page.h"
 #include "client/pages/check_worker_thread.h"
+#include "client/pages/downloaded_page.h"
 #include "client/pages/history_page.h"
 #include "engine/catalog/machine_probe.h"
 #include "engine/install/install_report.h"
@@ -206,6 +207,69 @@ TEST_F(CheckPageRoadTest, CheckTickDownloadInstallAndHistory) {
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemText(0, 5), u"NP-PAGE-ONE");
     SavePicture(page, "road-6-refilled");
+}
+
+TEST_F(CheckPageRoadTest, DownloadedPageInstallsTheTickedItemThroughTheInstallDialog) {
+    ServeCatalog({SignedItem("NP-PAGE-ONE"), SignedItem("NP-PAGE-TWO")});
+    StartService();
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"check"}, std::vector<std::string>{"download"}}) {
+        const e2e::RunResult result = Patchwell(step);
+        ASSERT_EQ(result.status, 0) << step[0] << "\n" << result.out << result.err;
+    }
+    platform::SetCurrentMachineRoot(platform::MachineRoot::Under(MachineUnderTest().root));
+    auto texts = std::make_unique<MessageContents>(kClientLanguageFiles.entries);
+    FailingReporter reporter;
+    LoadLanguageFileFrom(*texts, PATCHWELL_LANGUAGE_DIR, "ENGLISH", kClientLanguageFiles, reporter);
+
+    const ServiceSettings settings = ReadServiceSettings();
+    ASSERT_TRUE(SetEndpointOverride(BaseUrl() + "/tavwebservice/tavwebservice.asmx"));
+    const std::string endpoint = ClientEndpoint(settings);
+    CWebServiceClient web_client(endpoint.c_str(), settings.options);
+    MXSortedPtrList items(CompareUpdateItems);
+    MachineInfo machine;
+    InstallProgress install_progress;
+    client::InstallMessageRelay relay;
+    InstallEnvironment environment;
+    environment.item_list = &items;
+    environment.web_service_client = &web_client;
+    environment.machine = &machine;
+    environment.progress = &install_progress;
+    environment.show_message = relay.Forwarder();
+    InstallSession session(std::move(environment));
+    client::PageProgressDialogs dialogs(*texts, items, {}, session, install_progress, relay, nullptr);
+
+    client::CUpdateLogDlg history(*texts);
+    HistoryHost host(history);
+    client::DownloadedPageEngine engine;
+    engine.items = &items;
+    engine.init_install_session = [&] { session.InitInstallSession(); };
+    std::vector<std::string> messages;
+    client::CUpdateChkDlg_1 page(*texts, engine, dialogs, host, {}, {},
+                                 [&](std::string_view text) { messages.emplace_back(text); });
+    page.show();
+    page.FillUpdateList();
+    const ui::CWListCtrl& list = *page.Panel()->List();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    const int row = list.GetItemText(0, 5) == u"NP-PAGE-ONE" ? 0 : 1;
+    QTest::mouseClick(page.Panel()->List(), Qt::LeftButton, {}, list.ItemRect(row).topLeft() + QPoint(12, 8));
+    ASSERT_TRUE(page.Panel()->ActionButton()->isEnabled());
+    SavePicture(page, "road-7-downloaded-ticked");
+
+    QTest::mouseClick(page.Panel()->ActionButton(), Qt::LeftButton);
+    EXPECT_EQ(host.after_installation, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(MarkerRuns("NP-PAGE-ONE").size(), 1u);
+    EXPECT_TRUE(MarkerRuns("NP-PAGE-TWO").empty());
+    history.show();
+    ASSERT_EQ(history.List()->GetItemCount(), 1);
+    EXPECT_EQ(history.List()->GetItemText(0, 0), u"Item NP-PAGE-ONE");
+
+    // What is left waits on the page: the installed item's entry is gone from the document.
+    page.FillUpdateList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 5), u"NP-PAGE-TWO");
+    SavePicture(page, "road-8-downloaded-left");
 }
 
 }  // namespace

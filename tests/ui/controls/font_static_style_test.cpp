@@ -1,8 +1,11 @@
 #include "ui/controls/font_static_style.h"
 
 #include <gtest/gtest.h>
+#include <QFontMetrics>
 
 #include <vector>
+
+#include "tests/ui/offscreen_app.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ TEST(FontStaticStyleTest, TextFlagsWrapWordsAndKeepAmpersands) {
 }
 
 TEST(FontStaticStyleTest, AMissingFaceFallsBackKeepingHeightAndStyles) {
+    OffscreenApp();  // the line height is measured in the font database
     FontStaticStyle style;
     style.SetFontStyle(QStringLiteral("Missing Face"), 23, QColor(0, 0, 51), 0x01 | 0x04);
     const QFont fallback(QStringLiteral("Fallback Face"));
@@ -72,14 +76,15 @@ TEST(FontStaticStyleTest, AMissingFaceFallsBackKeepingHeightAndStyles) {
     const auto missing = style.resolveFont([](const QString&) { return false; }, fallback);
     EXPECT_TRUE(missing.face_missing);
     EXPECT_EQ(missing.font.family(), QStringLiteral("Fallback Face"));
-    EXPECT_EQ(missing.font.pixelSize(), 23);
+    EXPECT_LE(QFontMetrics(missing.font).ascent() + QFontMetrics(missing.font).descent(), 23);
+    EXPECT_GT(missing.font.pixelSize(), 15);
     EXPECT_EQ(missing.font.weight(), 900);
     EXPECT_TRUE(missing.font.underline());
 
     const auto found = style.resolveFont([](const QString&) { return true; }, fallback);
     EXPECT_FALSE(found.face_missing);
     EXPECT_EQ(found.font.family(), QStringLiteral("Missing Face"));
-    EXPECT_EQ(found.font.pixelSize(), 23);
+    EXPECT_EQ(found.font.pixelSize(), missing.font.pixelSize());
 }
 
 }  // namespace

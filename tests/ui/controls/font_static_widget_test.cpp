@@ -94,13 +94,13 @@ TEST_F(FontStaticWidgetTest, AmpersandsAreDrawnAsTheyStandAndLinesBreak) {
 
     label_->setText(QStringLiteral("One\r\nTwo"));
     const QRect two_lines = InkBounds(Shown());
-    EXPECT_GT(two_lines.height(), 30);
+    EXPECT_GT(two_lines.height(), 24);  // one line of an 18-pixel line is at most 18 high
 
     // Words wrap inside the width.
     label_->setText(QStringLiteral("word word word word word word word word word word word"));
     const QRect wrapped = InkBounds(Shown());
     EXPECT_LE(wrapped.right(), 300);
-    EXPECT_GT(wrapped.height(), 30);
+    EXPECT_GT(wrapped.height(), 24);
 }
 
 TEST_F(FontStaticWidgetTest, TheColourIsTheOneSet) {

@@ -6,10 +6,13 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+
+#include "ui/fonts/cell_height.h"
 
 namespace {
 
@@ -85,3 +88,32 @@ TEST_F(UiFontsTest, EachFaceHoldsTheGlyphsOfItsTexts) {
 }
 
 }  // namespace
+
+// A table height is a line height: ascent and descent of the installed face fit in it, one pixel more
+// would not.
+TEST_F(UiFontsTest, ACellHeightFitsAWholeLineOfTheInstalledFace) {
+    InstallUiFontSubstitutions();
+    for (const QString& face : {QStringLiteral("Segoe UI"), QString::fromUtf8("맑은 고딕")}) {
+        for (const int cell : {15, 18, 23, 26}) {
+            QFont font(face);
+            font.setWeight(QFont::Bold);
+            SetCellHeight(font, cell);
+            const QFontMetrics metrics(font);
+            EXPECT_LE(metrics.ascent() + metrics.descent(), cell) << face.toStdString() << " " << cell;
+            QFont larger = font;
+            larger.setPixelSize(font.pixelSize() + 1);
+            const QFontMetrics larger_metrics(larger);
+            EXPECT_GT(larger_metrics.ascent() + larger_metrics.descent(), cell) << face.toStdString();
+        }
+    }
+    QFont small(QStringLiteral("MS Sans Serif"));
+    SetCellHeight(small, 8);  // a control's default height is raised to a readable line
+    EXPECT_LE(QFontMetrics(small).ascent() + QFontMetrics(small).descent(), kSmallestCellHeight);
+    EXPECT_GE(small.pixelSize(), 10);
+    EXPECT_EQ(QFontInfo(small).family(), QStringLiteral("DejaVu Sans"));
+
+    QFont untouched(QStringLiteral("Segoe UI"));
+    untouched.setPixelSize(12);
+    SetCellHeight(untouched, 0);
+    EXPECT_EQ(untouched.pixelSize(), 12);
+}

@@ -1,6 +1,6 @@
-#include "client/dialogs/after_download.h"
+#include "client/pages/after_download.h"
 
-#include "client/dialogs/progress_dialog.h"
+#include "client/pages/dialog_results.h"
 
 namespace client {
 

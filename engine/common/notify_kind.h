@@ -1,0 +1,17 @@
+#pragma once
+
+// What the agent tells the user through the tray notifier, and the keyword of each kind on the
+// notifier's command line. The agent writes these keywords; the notifier reads them and hands the
+// keyword of its kind on to the client.
+enum NotifyKind {
+    kNotifyEulaCheck = 1,
+    kNotifyNewUpdate = 2,
+    kNotifyInstallation = 3,
+    kNotifyInstallationComplete = 4,
+    kNotifyReset = 5,
+    kNotifyDownload = 6,
+    kNotifyDownloadComplete = 7,
+};
+
+// The keyword of `kind`; "UNKNOWN" for any other value. Never null.
+const char* KindKeyword(int kind);
