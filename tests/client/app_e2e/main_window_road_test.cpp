@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@
 #include "engine/service/service_endpoint.h"
 #include "engine/settings/product_settings.h"
 #include "platform/machine_root.h"
+#include "platform/window_directory.h"
 #include "tests/client/app/app_test_helpers.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/ui/offscreen_app.h"
@@ -234,6 +236,24 @@ private:
     int fd_;
     uint16_t port_ = 0;
 };
+
+TEST_F(MainWindowRoadTest, TheStartClosesEveryNotifierWindowAndNoOther) {
+    ASSERT_EQ(WriteEulaAccepted(), 1);
+    StartService();
+    PointAtService();
+    const platform::WindowDirectory directory(platform::CurrentMachineRoot());
+    std::atomic<int> notifier_quits{0};
+    std::atomic<int> other_quits{0};
+    auto first = directory.CreateWindow("TAVNotifier", [&] { ++notifier_quits; });
+    auto second = directory.CreateWindow("TAVNotifier", [&] { ++notifier_quits; });
+    auto other = directory.CreateWindow("TAVNotifier2", [&] { ++other_quits; });
+    ASSERT_TRUE(first && second && other);
+    auto texts = Texts();
+    auto window = Window(*texts);
+    ASSERT_TRUE(window->OnInitDialog());
+    EXPECT_TRUE(RunEventsUntil([&] { return notifier_quits == 2; }));
+    EXPECT_EQ(other_quits, 0);
+}
 
 TEST_F(MainWindowRoadTest, BusyProgressShowsOnlyTheNoticeAndAsksNoService) {
     ASSERT_EQ(WriteEulaAccepted(), 1);
