@@ -16,13 +16,22 @@ namespace app_test {
 
 namespace {
 
-void SetProductValue(const char* name, uint32_t type, const std::vector<uint8_t>& bytes) {
+void SetValue(const char* key_path, const char* name, uint32_t type, const std::vector<uint8_t>& bytes) {
     long status = -1;
     auto store = platform::RegistryStore::Open(platform::CurrentMachineRoot().RegistryDatabase(), status);
     ASSERT_NE(store, nullptr);
     platform::RegistryStore::KeyId key = 0;
-    ASSERT_EQ(store->CreateKey(platform::RegistryStore::kLocalMachine, kProductKeyPath, key), 0);
+    ASSERT_EQ(store->CreateKey(platform::RegistryStore::kLocalMachine, key_path, key), 0);
     ASSERT_EQ(store->SetValue(key, name, type, bytes), 0);
+}
+
+std::vector<uint8_t> StringBytes(const std::string& value) {
+    std::vector<uint8_t> bytes;
+    for (const char16_t unit : Utf8ToWide(value) + u'\0') {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xff));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -53,12 +62,11 @@ void AppMachine::WriteString(const char* name, const std::string& value) const {
 }
 
 void WriteProductString(const char* name, const std::string& value) {
-    std::vector<uint8_t> bytes;
-    for (const char16_t unit : Utf8ToWide(value) + u'\0') {
-        bytes.push_back(static_cast<uint8_t>(unit & 0xff));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    SetProductValue(name, platform::REG_SZ, bytes);
+    SetValue(kProductKeyPath, name, platform::REG_SZ, StringBytes(value));
+}
+
+void WriteMachineString(const char* key, const char* name, const std::string& value) {
+    SetValue(key, name, platform::REG_SZ, StringBytes(value));
 }
 
 void AppMachine::WriteDword(const char* name, uint32_t value) const {

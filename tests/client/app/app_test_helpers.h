@@ -11,6 +11,8 @@ namespace app_test {
 
 // Values under the product key of the current machine (the key is made when missing).
 void WriteProductString(const char* name, const std::string& value);
+// A REG_SZ value under HKEY_LOCAL_MACHINE\`key` of the current machine (the key is made when missing).
+void WriteMachineString(const char* key, const char* name, const std::string& value);
 
 class AppMachine {
 public:

@@ -149,15 +149,16 @@ protected:
         PointAt(static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
     }
 
-    // The English texts; `first` entries come before the file's and so win.
+    // The texts of `language`; `first` entries come before the file's and so win.
     std::unique_ptr<MessageContents> Texts(
-        const std::vector<std::pair<std::u16string, std::u16string>>& first = {}) {
+        const std::vector<std::pair<std::u16string, std::u16string>>& first = {},
+        const char* language = "ENGLISH") {
         auto texts = std::make_unique<MessageContents>(MessageContents::kClientEntries + first.size());
         for (const auto& [key, value] : first) {
             texts->AddEntry(key, value);
         }
         FailingReporter reporter;
-        LoadLanguageFileFrom(*texts, PATCHWELL_LANGUAGE_DIR, "ENGLISH", kClientLanguageFiles, reporter);
+        LoadLanguageFileFrom(*texts, PATCHWELL_LANGUAGE_DIR, language, kClientLanguageFiles, reporter);
         return texts;
     }
 
@@ -342,6 +343,27 @@ TEST_F(MainWindowRoadTest, ATwoLineLabelMovesTheNextDownAndGetsTheTallBar) {
     EXPECT_EQ(window->MenuLabel(2)->style().color(), QColor(28, 68, 156));
     probe(window->grab().toImage());
     SavePicture(*window, "menu-two-line-label-again");
+}
+
+// The home-page button shows only on a Korean system; there it opens the maker's home page.
+TEST_F(MainWindowRoadTest, AKoreanSystemShowsTheHomePageButton) {
+    ASSERT_EQ(WriteEulaAccepted(), 1);
+    StartService();
+    PointAtService();
+    for (const bool korean : {false, true}) {
+        app_test::WriteMachineString("SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", "InstallLanguage",
+                                     korean ? "0412" : "0409");
+        auto texts = Texts({}, korean ? "KOREAN" : "ENGLISH");
+        auto window = Window(*texts);
+        ASSERT_TRUE(window->OnInitDialog());
+        window->show();
+        EXPECT_EQ(window->Button(client::kHomePageButtonId)->isVisible(), korean);
+        if (korean) {
+            SavePicture(*window, "start-korean");
+            QTest::mouseClick(window->Button(client::kHomePageButtonId), Qt::LeftButton, {}, QPoint(30, 10));
+            EXPECT_EQ(started_, std::vector<std::string>{"xdg-open"});
+        }
+    }
 }
 
 TEST_F(MainWindowRoadTest, LabelsButtonsAndF1DoNothingDuringACheck) {
