@@ -65,6 +65,11 @@ int CTavClientAppApp::Run(int argc, char** argv) {
 
 int CTavClientAppApp::InitInstance(std::vector<std::string> arguments) {
     const std::optional<std::string> screenshot = TakeScreenshotOption(arguments);
+    // A root program writing a file wherever its caller names is for test machines only.
+    if (screenshot && !platform::CurrentMachineRoot().IsTestRoot()) {
+        std::fprintf(stderr, "TavClientApp: --screenshot works only on a machine under PATCHWELL_ROOT\n");
+        return 1;
+    }
 
     test_mode_.SetTestFlag(test_mode_.ReadTestModeFile() == 1);
     StderrReporter reporter;

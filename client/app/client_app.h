@@ -13,9 +13,9 @@ public:
     CTavClientAppApp();
 
     // The whole program. Administrator rights and the single-instance lock are settled before the
-    // toolkit starts, so a second client ends without touching the display. "--screenshot PATH" saves a
-    // picture of the window once it shows and ends the program. The exit status: 0, or 1 when the
-    // client could not run.
+    // toolkit starts, so a second client ends without touching the display. "--screenshot PATH" (only on a
+    // machine under a test root) saves a picture of the window once it shows and ends the program. The exit
+    // status: 0, or 1 when the client could not run.
     int Run(int argc, char** argv);
 
     const MessageContents& Texts() const { return texts_; }
