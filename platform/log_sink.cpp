@@ -4,6 +4,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -56,6 +57,9 @@ struct LogSinkState {
     int file = -1;
     bool syslog_open = false;
     LogCapture* capture = nullptr;
+    // What TakesRecords answers without the lock; kUnknown until the target is configured.
+    enum Taking { kUnknown, kTaking, kNotTaking };
+    std::atomic<Taking> taking{kUnknown};
 
     static LogSinkState& Get() {
         static LogSinkState state;
@@ -73,9 +77,26 @@ struct LogSinkState {
         }
         target = Target::kStderr;
         configured = false;
+        UpdateTakingLocked();
+    }
+
+    void UpdateTakingLocked() {
+        if (capture != nullptr) {
+            taking = kTaking;
+        } else if (!configured) {
+            taking = kUnknown;
+        } else {
+            taking = target == Target::kOff ? kNotTaking : kTaking;
+        }
     }
 
     bool ApplyLocked(std::string_view setting) {
+        const bool applied = ApplyTargetLocked(setting);
+        UpdateTakingLocked();
+        return applied;
+    }
+
+    bool ApplyTargetLocked(std::string_view setting) {
         CloseTarget();
         configured = true;
         constexpr std::string_view kFilePrefix = "file:";
@@ -148,6 +169,17 @@ void LogSink::Write(std::string_view record) {
     }
 }
 
+bool LogSink::TakesRecords() {
+    LogSinkState& state = LogSinkState::Get();
+    const LogSinkState::Taking taking = state.taking.load(std::memory_order_acquire);
+    if (taking != LogSinkState::kUnknown) {
+        return taking == LogSinkState::kTaking;
+    }
+    std::lock_guard lock(state.mutex);
+    state.EnsureConfiguredLocked();
+    return state.taking == LogSinkState::kTaking;
+}
+
 bool LogSink::Configure(std::string_view setting) {
     LogSinkState& state = LogSinkState::Get();
     std::lock_guard lock(state.mutex);
@@ -169,6 +201,7 @@ LogCapture::LogCapture() {
     std::lock_guard lock(state.mutex);
     previous_ = state.capture;
     state.capture = this;
+    state.UpdateTakingLocked();
 }
 
 LogCapture::~LogCapture() {
@@ -182,6 +215,7 @@ LogCapture::~LogCapture() {
     if (*link == this) {
         *link = previous_;
     }
+    state.UpdateTakingLocked();
 }
 
 std::string LogCapture::Text() const {

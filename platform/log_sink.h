@@ -19,6 +19,9 @@ class LogSink {
 public:
     // Writes one record; safe from any thread, records never interleave.
     static void Write(std::string_view record);
+    // True when a record written now would go somewhere (a capture, or a target other than "off"); one
+    // atomic load once the target is known. Lets a logger skip building a record nobody takes.
+    static bool TakesRecords();
 
     // Sets the target from a text in the PATCHWELL_LOG forms; false (and stderr) for an unknown form.
     static bool Configure(std::string_view setting);

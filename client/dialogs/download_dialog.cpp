@@ -24,10 +24,10 @@ CDownloadDlg::CDownloadDlg(DownloadProgress& progress, DialogWorker& worker, con
     heading_label_ = new CFontStatic(this);
     SetUpStatic(*heading_label_, face, kDialogHeadingHeight, kHeadingColor, FontStaticStyle::kBold,
                 QRect(20, 20, 460, 40), UiText(texts, u"STR_UPDATE_MSG36"));
-    // The count keeps the label's own style, and its template text until the first refresh.
+    // The count keeps the label's own style; it stays empty until the first refresh (a template's
+    // placeholder text is not for the user's eyes).
     count_label_ = new CFontStatic(this);
     count_label_->setGeometry(228, 100, 50, 22);
-    count_label_->setText(QStringLiteral("Static"));
 
     PlaceWindow(kOuterSize, Stacking::kNormal);
 }

@@ -53,11 +53,12 @@ void AppendLeaf(QXDocument* document, QXElement* parent, const char* name, const
     AppendChildElement(document, name, parent, EscapeXmlText(text).c_str());
 }
 
-QXElement* AppendContent(QXDocument* document, QXElement* root, const ns1__Content& content) {
-    QXElement* element = AppendChildElement(document, "content", root, nullptr);
+// A "content" element with the entry's leaves, not linked anywhere; null when memory ran out.
+std::unique_ptr<QXElement> ContentElement(QXDocument* document, const ns1__Content& content) {
+    std::unique_ptr<QXElement> element(document->createElement("content"));
     if (element != nullptr) {
         for (size_t i = 0; i < kItemTextCount; ++i) {
-            AppendLeaf(document, element, kItemTextNames[i], content.*kContentTexts[i]);
+            AppendLeaf(document, element.get(), kItemTextNames[i], content.*kContentTexts[i]);
         }
     }
     return element;
@@ -91,18 +92,63 @@ void LogContent(int position, const ns1__Content& content) {
     }
 }
 
-bool SaveDocument(QXDocument* document, const char* file, const char* title, CatalogSearchContext& context) {
-    const std::filesystem::path path = ProductPath(file);
-    errno = 0;
-    const bool saved = !path.empty() && document->save(path.c_str(), 1) == 0;
-    const int error = errno;
-    DebugLog("%s", "");
-    DebugLog("[Save %s] Result(%s) Path(%s)", title, saved ? "Success" : "Fail", path.c_str());
-    if (!saved && context.save_failure != nullptr && context.save_failure->path.empty()) {
-        *context.save_failure = DocumentSaveFailure{path.empty() ? std::filesystem::path(file) : path, error};
+// Writes a catalog document ("contentCatalog" and its "content" entries) one entry at a time, so that
+// the whole tree never stands in memory, through a temporary file that replaces the earlier document only
+// when it is complete.
+class CatalogDocumentWriter {
+public:
+    explicit CatalogDocumentWriter(const char* file)
+        : file_(file), path_(ProductPath(file)), document_(NewCatalogDocument()) {
+        if (document_ == nullptr) {
+            return;
+        }
+        errno = 0;
+        writing_ = !path_.empty() && saver_.Begin(document_.get(), path_.c_str(), 1) == 0;
+        error_ = writing_ ? 0 : errno;
     }
-    return saved;
-}
+
+    // The document entries are made in; null when it could not be made (nothing is then written).
+    QXDocument* document() const { return document_.get(); }
+
+    // Writes one entry after the ones before; the entry goes with it.
+    void Write(std::unique_ptr<QXElement> entry) {
+        if (!writing_ || entry == nullptr) {
+            return;
+        }
+        errno = 0;
+        if (saver_.Append(entry.get()) != 0) {
+            writing_ = false;
+            error_ = errno;
+        }
+    }
+
+    // Completes the document and logs the save; true when it was saved or there was no document.
+    bool Finish(const char* title, CatalogSearchContext& context) {
+        if (document_ == nullptr) {
+            return true;
+        }
+        if (writing_) {
+            errno = 0;
+            writing_ = saver_.Finish() == 0;
+            error_ = writing_ ? 0 : errno;
+        }
+        DebugLog("%s", "");
+        DebugLog("[Save %s] Result(%s) Path(%s)", title, writing_ ? "Success" : "Fail", path_.c_str());
+        if (!writing_ && context.save_failure != nullptr && context.save_failure->path.empty()) {
+            *context.save_failure =
+                DocumentSaveFailure{path_.empty() ? std::filesystem::path(file_) : path_, error_};
+        }
+        return writing_;
+    }
+
+private:
+    const char* file_;
+    std::filesystem::path path_;
+    std::unique_ptr<QXDocument> document_;
+    QXDocumentSaver saver_;
+    bool writing_ = false;
+    int error_ = 0;
+};
 
 bool Reject(std::string_view id, int code, const char* message, int& out) {
     out = code;
@@ -217,13 +263,14 @@ int HasItemCommand(const ns1__Content* item) {
     return 0;
 }
 
-std::unique_ptr<QXDocument> BuildContentCatalog(const ns1__ContentCatalog* catalog,
-                                                CWebServiceClient* client) {
-    std::unique_ptr<QXDocument> document = NewCatalogDocument();
-    if (document == nullptr) {
-        return nullptr;
-    }
-    QXElement* root = document->getDocumentElement();
+namespace {
+
+// Writes "ContentCatalog.xml" from every entry of the answer and collects the excluded IDs into the
+// client's exclusion list. False when the document could not be saved.
+bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
+    CWebServiceClient* client = context.client;
+    CatalogDocumentWriter writer(kContentCatalogFile);
+    QXDocument* document = writer.document();
     const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     DebugLog("Total Contents : %d", total);
@@ -232,19 +279,20 @@ std::unique_ptr<QXDocument> BuildContentCatalog(const ns1__ContentCatalog* catal
         if (content == nullptr) {
             continue;
         }
-        QXElement* element = AppendContent(document.get(), root, *content);
+        std::unique_ptr<QXElement> entry = document != nullptr ? ContentElement(document, *content) : nullptr;
+        QXElement* element = entry.get();
         LogContent(index + 1, *content);
         if (content->GROUPITEM != nullptr) {
             const ns1__ArrayOfEXCLUEITEM& group = *content->GROUPITEM;
-            QXElement* group_element = AppendChildElement(document.get(), "GROUPITEM", element, nullptr);
+            QXElement* group_element = AppendChildElement(document, "GROUPITEM", element, nullptr);
             DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
             for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
                 const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
                 if (entry == nullptr) {
                     continue;
                 }
-                QXElement* item = AppendChildElement(document.get(), "EXCLUEITEM", group_element, nullptr);
-                AppendLeaf(document.get(), item, "EXITEMID", entry->EXITEMID);
+                QXElement* item = AppendChildElement(document, "EXCLUEITEM", group_element, nullptr);
+                AppendLeaf(document, item, "EXITEMID", entry->EXITEMID);
                 if (client != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
                     client->exclusionList().emplace_back(entry->EXITEMID);
                 }
@@ -253,43 +301,44 @@ std::unique_ptr<QXDocument> BuildContentCatalog(const ns1__ContentCatalog* catal
         }
         if (content->GROUPOS != nullptr) {
             const ns1__ArrayOfITEMOS& group = *content->GROUPOS;
-            QXElement* group_element = AppendChildElement(document.get(), "GROUPOS", element, nullptr);
+            QXElement* group_element = AppendChildElement(document, "GROUPOS", element, nullptr);
             DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
             for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
                 const ns1__ITEMOS* entry = group.ITEMOS[i];
                 if (entry == nullptr) {
                     continue;
                 }
-                QXElement* item = AppendChildElement(document.get(), "ITEMOS", group_element, nullptr);
-                AppendLeaf(document.get(), item, "ITEMOSVERSION", entry->ITEMOSVERSION);
+                QXElement* item = AppendChildElement(document, "ITEMOS", group_element, nullptr);
+                AppendLeaf(document, item, "ITEMOSVERSION", entry->ITEMOSVERSION);
                 DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
             }
         }
         if (content->GROUPCMD != nullptr) {
             const ns1__ArrayOfITEMCMDLINE& group = *content->GROUPCMD;
-            QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
+            QXElement* group_element = AppendChildElement(document, "GROUPCMD", element, nullptr);
             DebugLog("\tGROUPCMD : %d ", group.__sizeITEMCMDLINE);
             for (int i = 0; group.ITEMCMDLINE != nullptr && i < group.__sizeITEMCMDLINE; ++i) {
-                const ns1__ITEMCMDLINE* entry = group.ITEMCMDLINE[i];
-                if (entry == nullptr) {
+                const ns1__ITEMCMDLINE* line = group.ITEMCMDLINE[i];
+                if (line == nullptr) {
                     continue;
                 }
-                AppendCommandLine(document.get(), group_element, *entry);
-                DebugLog("\t\tITEMCMD : %s ", Text(entry->ITEMCMD));
+                AppendCommandLine(document, group_element, *line);
+                DebugLog("\t\tITEMCMD : %s ", Text(line->ITEMCMD));
                 for (size_t arg = 1; arg < kCommandTexts.size(); ++arg) {
-                    DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(entry->*kCommandTexts[arg]));
+                    DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(line->*kCommandTexts[arg]));
                 }
             }
         }
+        writer.Write(std::move(entry));
     }
-    return document;
+    return writer.Finish("ContentCatalog", context);
 }
+
+}  // namespace
 
 int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
     context.items->DeleteAll();
     LogBanner("\tCreate SearchedCatalog XML");
-    std::unique_ptr<QXDocument> document = NewCatalogDocument();
-    QXElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
     const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     ExclusionSet excluded;
@@ -340,38 +389,31 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
         context.items->MoveToHead(first_alone);
     }
     ClearExclusionList(context.client);
-    // The document is built after the items, so that its nodes lie together and leave one block behind
-    // when it goes.
+    CatalogDocumentWriter writer(kSearchedCatalogFile);
+    QXDocument* document = writer.document();
     for (const ns1__Content* content : accepted_contents) {
-        QXElement* element = root != nullptr ? AppendContent(document.get(), root, *content) : nullptr;
-        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
-        if (group == nullptr) {
-            continue;
+        if (document == nullptr) {
+            break;
         }
-        QXElement* group_element = AppendChildElement(document.get(), "GROUPCMD", element, nullptr);
-        for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
-            if (const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j]) {
-                AppendCommandLine(document.get(), group_element, *entry);
+        std::unique_ptr<QXElement> entry = ContentElement(document, *content);
+        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
+        if (group != nullptr) {
+            QXElement* group_element = AppendChildElement(document, "GROUPCMD", entry.get(), nullptr);
+            for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
+                if (const ns1__ITEMCMDLINE* line = group->ITEMCMDLINE[j]) {
+                    AppendCommandLine(document, group_element, *line);
+                }
             }
         }
+        writer.Write(std::move(entry));
     }
-    if (document != nullptr &&
-        !SaveDocument(document.get(), kSearchedCatalogFile, "SearchedCatalog", context)) {
-        return 0;
-    }
-    return 1;
+    return writer.Finish("SearchedCatalog", context) ? 1 : 0;
 }
 
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
     LogBanner("\tGetContentCatalog");
     ClearExclusionList(context.client);
-    bool saved = true;
-    {
-        // Gone before the search builds the next document.
-        const std::unique_ptr<QXDocument> document = BuildContentCatalog(catalog, context.client);
-        saved = document == nullptr ||
-                SaveDocument(document.get(), kContentCatalogFile, "ContentCatalog", context);
-    }
+    const bool saved = SaveContentCatalog(catalog, context);
     const int searched = SearchedCatalog(catalog, context);
     return saved ? searched : 0;
 }

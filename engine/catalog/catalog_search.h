@@ -52,11 +52,6 @@ int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog
 // could not be saved (the earlier one stays).
 int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context);
 
-// The documents as SearchedCatalog and HandleCatalogAnswer save them. BuildContentCatalog also collects
-// the excluded IDs into `client`'s exclusion list when `client` is given.
-std::unique_ptr<QXDocument> BuildContentCatalog(const ns1__ContentCatalog* catalog,
-                                                CWebServiceClient* client);
-
 // Whether an entry (its texts copied into `item`) applies to this machine, by the search's tests in order;
 // a rejection is logged with its `reason` code.
 bool IsApplicable(const ns1__Content& content, const UpdateItem& item, CatalogSearchContext& context,

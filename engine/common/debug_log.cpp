@@ -93,6 +93,9 @@ LogClockTime LocalLogClockTime() {
 }
 
 void DebugLog(const char* format, ...) {
+    if (!platform::LogSink::TakesRecords()) {
+        return;
+    }
     std::string line;
     std::lock_guard lock(LogMutex());
     AppendStampLocked(line);
@@ -105,6 +108,9 @@ void DebugLog(const char* format, ...) {
 }
 
 void DebugTrace(const char* format, ...) {
+    if (!platform::LogSink::TakesRecords()) {
+        return;
+    }
     std::string text;
     va_list args;
     va_start(args, format);
@@ -116,6 +122,9 @@ void DebugTrace(const char* format, ...) {
 }
 
 void WriteStampedLine(std::string_view message) {
+    if (!platform::LogSink::TakesRecords()) {
+        return;
+    }
     std::string line;
     line.reserve(message.size() + 20);
     std::lock_guard lock(LogMutex());

@@ -11,6 +11,8 @@
 //
 // Messages are never cut: a message longer than 2047 bytes, or a line longer than 2048 bytes, is
 // written whole. An empty line is written with DebugLog("%s", "") or WriteStampedLine("").
+//
+// When no record would be taken (platform::LogSink::TakesRecords), nothing is formatted or stamped.
 
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -27,6 +27,14 @@ void RequestFraming::Install(struct soap* soap) {
     soap->fsend = Send;
 }
 
+void RequestFraming::Reset() {
+    active_ = false;
+    in_header_ = false;
+    header_tail_ = 0;
+    body_left_ = 0;
+    drop_left_ = 0;
+}
+
 int RequestFraming::PostHeader(struct soap* soap, const char* key, const char* value) {
     RequestFraming& framing = FramingOf(soap);
     if (key != nullptr && strcasecmp(key, "User-Agent") == 0) {

@@ -11,6 +11,8 @@
 class RequestFraming {
 public:
     void Install(struct soap* soap);
+    // Forgets a message whose sending broke off; called before each message.
+    void Reset();
 
 private:
     static int PostHeader(struct soap* soap, const char* key, const char* value);

@@ -76,6 +76,7 @@ void TAVWebServiceSoap::Initialise(const ServiceOptions& options) {
     soap_->socket_flags = MSG_NOSIGNAL;
     framing_.Install(soap_);
     deadline_.Install(soap_);
+    reuse_.Install(soap_);
     ApplyOptions(options);
 }
 
@@ -103,6 +104,20 @@ int TAVWebServiceSoap::Refusal(const void* request, const void* response) {
     }
     deadline_.Start(std::chrono::seconds(options_.call_timeout_seconds));
     return SOAP_OK;
+}
+
+template <typename Call>
+int TAVWebServiceSoap::Send(const Call& call) {
+    framing_.Reset();
+    reuse_.Start();
+    int status = call();
+    if (status != SOAP_OK && !deadline_.Expired() && reuse_.MaySendAgain(status)) {
+        soap_force_closesock(soap_);
+        framing_.Reset();
+        reuse_.Start();
+        status = call();
+    }
+    return Finish(status);
 }
 
 int TAVWebServiceSoap::Finish(int status) {
@@ -149,16 +164,20 @@ int TAVWebServiceSoap::GetContentCatalog(_ns1__GetContentCatalog* request,
     if (int status = Refusal(request, response)) {
         return status;
     }
-    return Finish(soap_call___ns2__GetContentCatalog(soap_, endpoint_.c_str(), kGetContentCatalogAction,
-                                                     request, *response));
+    return Send([&] {
+        return soap_call___ns2__GetContentCatalog(soap_, endpoint_.c_str(), kGetContentCatalogAction, request,
+                                                  *response);
+    });
 }
 
 int TAVWebServiceSoap::GetTAVVesion(_ns1__GetTAVVesion* request, _ns1__GetTAVVesionResponse* response) {
     if (int status = Refusal(request, response)) {
         return status;
     }
-    return Finish(
-        soap_call___ns2__GetTAVVesion(soap_, endpoint_.c_str(), kGetTAVVesionAction, request, *response));
+    return Send([&] {
+        return soap_call___ns2__GetTAVVesion(soap_, endpoint_.c_str(), kGetTAVVesionAction, request,
+                                             *response);
+    });
 }
 
 int TAVWebServiceSoap::GetChkContentCatalog(_ns1__GetChkContentCatalog* request,
@@ -166,8 +185,10 @@ int TAVWebServiceSoap::GetChkContentCatalog(_ns1__GetChkContentCatalog* request,
     if (int status = Refusal(request, response)) {
         return status;
     }
-    return Finish(soap_call___ns2__GetChkContentCatalog(soap_, endpoint_.c_str(), kGetChkContentCatalogAction,
-                                                        request, *response));
+    return Send([&] {
+        return soap_call___ns2__GetChkContentCatalog(soap_, endpoint_.c_str(), kGetChkContentCatalogAction,
+                                                     request, *response);
+    });
 }
 
 int TAVWebServiceSoap::LogInstallationResult(_ns1__LogInstallationResult* request,
@@ -175,6 +196,8 @@ int TAVWebServiceSoap::LogInstallationResult(_ns1__LogInstallationResult* reques
     if (int status = Refusal(request, response)) {
         return status;
     }
-    return Finish(soap_call___ns2__LogInstallationResult(soap_, endpoint_.c_str(),
-                                                         kLogInstallationResultAction, request, *response));
+    return Send([&] {
+        return soap_call___ns2__LogInstallationResult(soap_, endpoint_.c_str(), kLogInstallationResultAction,
+                                                      request, *response);
+    });
 }

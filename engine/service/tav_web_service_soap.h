@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/service/call_deadline.h"
+#include "engine/service/connection_reuse.h"
 #include "engine/service/request_framing.h"
 #include "engine/service/service_endpoint.h"
 #include "soapH.h"
@@ -49,6 +50,10 @@ private:
     // The status of a call that cannot be made (no context, refused endpoint, missing objects), or 0 (and
     // the call's deadline started).
     int Refusal(const void* request, const void* response);
+    // Makes the call (a callable returning the toolkit's status), once more on a new connection when a
+    // reused one ended before its answer, and returns Finish's status.
+    template <typename Call>
+    int Send(const Call& call);
     // The status of a call made; a connection that could not be made, a call past its deadline and an
     // answer over the list limit are reported as sender faults.
     int Finish(int status);
@@ -57,5 +62,6 @@ private:
     std::string endpoint_;
     RequestFraming framing_;
     CallDeadline deadline_;
+    ConnectionReuse reuse_;
     ServiceOptions options_;
 };

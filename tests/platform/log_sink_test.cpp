@@ -96,6 +96,48 @@ TEST_F(LogSinkTest, OffWritesNothingAndCaptureStillWorks) {
     EXPECT_EQ(ReadFile(path), "");
 }
 
+TEST_F(LogSinkTest, TakesRecordsUnlessTheTargetIsOffAndNothingCaptures) {
+    const struct {
+        std::string setting;
+        bool takes;
+    } cases[] = {
+        {"stderr", true},
+        {"off", false},
+        {"syslog", true},
+        {"", true},
+        {"file:", true},
+        {"journal", true},
+        {"file:" + (dir_ / "taken.log").string(), true},
+    };
+    for (const auto& c : cases) {
+        platform::LogSink::Configure(c.setting);
+        EXPECT_EQ(platform::LogSink::TakesRecords(), c.takes) << c.setting;
+    }
+    ASSERT_TRUE(platform::LogSink::Configure("off"));
+    {
+        auto capture = platform::LogSink::CaptureForTesting();
+        EXPECT_TRUE(platform::LogSink::TakesRecords());
+    }
+    EXPECT_FALSE(platform::LogSink::TakesRecords());
+}
+
+TEST_F(LogSinkTest, TakesRecordsReadsTheSettingAfterAReset) {
+    const char* saved = getenv("PATCHWELL_LOG");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("PATCHWELL_LOG", "off", 1);
+    platform::LogSink::Reset();
+    EXPECT_FALSE(platform::LogSink::TakesRecords());
+    setenv("PATCHWELL_LOG", "stderr", 1);
+    EXPECT_FALSE(platform::LogSink::TakesRecords());  // read once, until the next reset
+    platform::LogSink::Reset();
+    EXPECT_TRUE(platform::LogSink::TakesRecords());
+    if (saved != nullptr) {
+        setenv("PATCHWELL_LOG", previous.c_str(), 1);
+    } else {
+        unsetenv("PATCHWELL_LOG");
+    }
+}
+
 TEST_F(LogSinkTest, SettingForms) {
     const struct {
         std::string setting;

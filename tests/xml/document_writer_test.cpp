@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,23 @@ protected:
     std::string SaveAndRead(QXDocument& doc, int formatted) {
         const std::string path = folder_.File("out.xml");
         EXPECT_EQ(doc.save(path.c_str(), formatted), 0);
+        return qxxml_test::ReadBytes(path);
+    }
+    // Takes the root's children out and saves them one by one with a QXDocumentSaver.
+    std::string SaveChildByChildAndRead(QXDocument& doc, int formatted) {
+        std::vector<std::unique_ptr<QXNode>> children;
+        if (QXElement* root = doc.getDocumentElement()) {
+            while (QXNode* child = root->getFirstChild()) {
+                children.emplace_back(root->removeChild(child));
+            }
+        }
+        const std::string path = folder_.File("out.xml");
+        QXDocumentSaver saver;
+        EXPECT_EQ(saver.Begin(&doc, path.c_str(), formatted), 0);
+        for (const auto& child : children) {
+            EXPECT_EQ(saver.Append(static_cast<QXElement*>(child.get())), 0);
+        }
+        EXPECT_EQ(saver.Finish(), 0);
         return qxxml_test::ReadBytes(path);
     }
     // Names in the folder other than the given one (left-over temporary files).
@@ -106,7 +124,37 @@ TEST_F(DocumentWriterTest, WritesTheExactBytes) {
         QXDocument doc;
         c.build(doc);
         EXPECT_EQ(SaveAndRead(doc, c.formatted), c.expected) << c.what;
+        EXPECT_EQ(SaveChildByChildAndRead(doc, c.formatted), c.expected) << c.what << " (child by child)";
     }
+}
+
+TEST_F(DocumentWriterTest, SaverEndedBeforeFinishLeavesTheOldDocumentAndNoTemporary) {
+    const std::string path = folder_.File("out.xml");
+    const std::string old_bytes = kDeclaration + "\r\n<Old/>";
+    qxxml_test::WriteBytes(path, old_bytes);
+    QXDocument doc;
+    Add(doc, &doc, "R");
+    std::unique_ptr<QXElement> child(doc.createElement("C"));
+    {
+        QXDocumentSaver saver;
+        ASSERT_EQ(saver.Begin(&doc, path.c_str(), 1), 0);
+        EXPECT_EQ(saver.Append(child.get()), 0);
+    }
+    EXPECT_EQ(qxxml_test::ReadBytes(path), old_bytes);
+    EXPECT_TRUE(Others("out.xml").empty());
+
+    QXDocumentSaver unbegun;
+    EXPECT_EQ(unbegun.Append(child.get()), -1);
+    EXPECT_EQ(unbegun.Finish(), -1);
+    QXDocument rootless;
+    QXDocumentSaver saver;
+    ASSERT_EQ(saver.Begin(&rootless, path.c_str(), 1), 0);
+    EXPECT_EQ(saver.Append(child.get()), -1);
+    EXPECT_EQ(saver.Finish(), -1);
+    EXPECT_EQ(qxxml_test::ReadBytes(path), old_bytes);
+    EXPECT_EQ(saver.Begin(nullptr, path.c_str(), 1), -1);
+    EXPECT_EQ(saver.Begin(&doc, folder_.File("no such folder/out.xml").c_str(), 1), -1);
+    EXPECT_TRUE(Others("out.xml").empty());
 }
 
 TEST_F(DocumentWriterTest, ResavingReplacesTheWholeFileAndLeavesNoTemporary) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -27,37 +28,42 @@ constexpr Column kColumns[] = {
     {"KIND", &UpdateItem::kind},
 };
 
+constexpr size_t kColumnCount = std::size(kColumns);
+
+// The table as one text: every cell shown once, the columns two blanks apart, written in one piece.
 void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
-    std::vector<size_t> widths;
-    for (const Column& column : kColumns) {
-        size_t width = std::string(column.title).size();
-        for (const UpdateItem& item : items) {
-            width = std::max(width, platform::ShownText(item.*column.text).size());
-        }
-        widths.push_back(width);
+    std::vector<std::array<std::string, kColumnCount>> rows;
+    rows.reserve(static_cast<size_t>(items.Count()) + 1);
+    rows.emplace_back();
+    for (size_t i = 0; i < kColumnCount; ++i) {
+        rows.back()[i] = kColumns[i].title;
     }
-    auto row = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            line += cells[i];
-            if (i + 1 < cells.size()) {
-                line += std::string(widths[i] - cells[i].size() + 2, ' ');
+    for (const UpdateItem& item : items) {
+        rows.emplace_back();
+        for (size_t i = 0; i < kColumnCount; ++i) {
+            rows.back()[i] = platform::ShownText(item.*kColumns[i].text);
+        }
+    }
+    std::array<size_t, kColumnCount> widths{};
+    size_t total = 0;
+    for (const auto& cells : rows) {
+        for (size_t i = 0; i < kColumnCount; ++i) {
+            widths[i] = std::max(widths[i], cells[i].size());
+            total += cells[i].size();
+        }
+    }
+    std::string text;
+    text.reserve(total + rows.size() * (2 * kColumnCount + 1));
+    for (const auto& cells : rows) {
+        for (size_t i = 0; i < kColumnCount; ++i) {
+            text += cells[i];
+            if (i + 1 < kColumnCount) {
+                text.append(widths[i] - cells[i].size() + 2, ' ');
             }
         }
-        out << line << "\n";
-    };
-    std::vector<std::string> titles;
-    for (const Column& column : kColumns) {
-        titles.emplace_back(column.title);
+        text += '\n';
     }
-    row(titles);
-    for (const UpdateItem& item : items) {
-        std::vector<std::string> cells;
-        for (const Column& column : kColumns) {
-            cells.push_back(platform::ShownText(item.*column.text));
-        }
-        row(cells);
-    }
+    out << text;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -75,163 +74,172 @@ int WriteBytes(std::FILE* stream, const char* bytes, size_t size) {
     return size == 0 || ::fwrite_unlocked(bytes, 1, size, stream) == size ? 0 : -1;
 }
 
-// Formats the piece with vsnprintf and writes it whole.
-int FormatPiece(std::FILE* stream, const char* format, std::va_list arguments) {
-    char buffer[1024];
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    const size_t size = static_cast<size_t>(length);
-    if (size < sizeof buffer) {
-        va_end(again);
-        return WriteBytes(stream, buffer, size);
-    }
-    // A long piece is written whole.
-    std::string piece(size, '\0');
-    std::vsnprintf(piece.data(), size + 1, format, again);
-    va_end(again);
-    return WriteBytes(stream, piece.data(), size);
-}
-
-// True when the format holds no conversion but %s and %.*s: those the writer uses, copied straight.
-bool IsCopyFormat(const char* format) {
-    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
-        if (at[1] == 's') {
-            ++at;
-        } else if (at[1] == '.' && at[2] == '*' && at[3] == 's') {
-            at += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Writes what printf would make of a copy format, without formatting it.
-int CopyPiece(std::FILE* stream, const char* format, std::va_list arguments) {
-    static constexpr char kNull[] = "(null)";  // what printf writes for a null text
-    const char* literal = format;
-    for (const char* at = format;; ++at) {
-        if (*at != '%' && *at != '\0') {
-            continue;
-        }
-        if (WriteBytes(stream, literal, static_cast<size_t>(at - literal)) != 0) {
-            return -1;
-        }
-        if (*at == '\0') {
-            return 0;
-        }
-        int result = 0;
-        if (at[1] == 's') {
-            const char* text = va_arg(arguments, const char*);
-            result = text != nullptr ? WriteBytes(stream, text, std::strlen(text))
-                                     : WriteBytes(stream, kNull, sizeof kNull - 1);
-            at += 1;
-        } else {
-            const int precision = va_arg(arguments, int);
-            const char* text = va_arg(arguments, const char*);
-            const size_t limit = precision < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(precision);
-            if (text == nullptr) {
-                result = limit >= sizeof kNull - 1 ? WriteBytes(stream, kNull, sizeof kNull - 1) : 0;
-            } else {
-                result = WriteBytes(stream, text, ::strnlen(text, limit));
-            }
-            at += 3;
-        }
-        if (result != 0) {
-            return -1;
-        }
-        literal = at + 1;
-    }
-}
-
 }  // namespace
 
 int QXDocument::save(const char* path, int formatted) {
-    if (path == nullptr || *path == '\0') {
+    QXDocumentSaver saver;
+    return saver.Begin(this, path, formatted) == 0 ? saver.Finish() : -1;
+}
+
+QXDocumentSaver::~QXDocumentSaver() {
+    Abandon();
+}
+
+void QXDocumentSaver::Abandon() {
+    pending_.clear();
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (lock_fd_ >= 0) {
+        ::unlink(temporary_.c_str());
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+    }
+    document_ = nullptr;
+    root_open_ = false;
+}
+
+int QXDocumentSaver::Begin(QXDocument* document, const char* path, int formatted) {
+    Abandon();
+    failed_ = false;
+    if (document == nullptr || path == nullptr || *path == '\0') {
         return -1;
     }
-    const std::string target(path);
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0) {
+    target_ = path;
+    lock_fd_ = CreateTemporaryBeside(target_, temporary_);
+    if (lock_fd_ < 0) {
         return -1;
     }
-    // The stream writes through a second descriptor; `fd` keeps the lock until the rename is done.
-    const int stream_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* stream = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
-    if (stream == nullptr) {
+    // The stream writes through a second descriptor; the first keeps the lock until the rename is done.
+    const int stream_fd = ::fcntl(lock_fd_, F_DUPFD_CLOEXEC, 0);
+    stream_ = stream_fd >= 0 ? ::fdopen(stream_fd, "wb") : nullptr;
+    if (stream_ == nullptr) {
         if (stream_fd >= 0) {
             ::close(stream_fd);
         }
-        ::unlink(temporary.c_str());
-        ::close(fd);
+        Abandon();
         return -1;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-    formatted_ = formatted != 0 ? 1 : 0;
-    bool written = saveXML(stream) == 0;
-    written = std::fflush(stream) == 0 && written;
-    written = std::ferror(stream) == 0 && written;
-    written = ::fsync(fd) == 0 && written;
-    written = std::fclose(stream) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        return -1;
+    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    document_ = document;
+    document->formatted_ = formatted != 0 ? 1 : 0;
+    if (Put(kDeclaration, sizeof kDeclaration - 1) != 0 ||
+        (document->formatted_ != 0 && Put("\r\n", 2) != 0)) {
+        failed_ = true;
     }
-    ::close(fd);
-    SyncFolderOf(target);
     return 0;
 }
 
-int QXDocument::saveXML(std::FILE* stream) {
-    if (OUTPUT(stream, kDeclaration) != 0) {
-        return -1;
-    }
-    if (formatted_ != 0 && OUTPUT(stream, "\r\n") != 0) {
-        return -1;
-    }
-    return root_ != nullptr ? WriteElement(stream, root_, 0) : 0;
+int QXDocumentSaver::Put(const char* bytes, size_t size) {
+    constexpr size_t kBlock = 1 << 16;
+    pending_.append(bytes, size);
+    return pending_.size() < kBlock ? 0 : Flush();
 }
 
-int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
-    const QXElement* const top = node;
-    const QXElement* element = node;
-    // Writes element's start tag; true when its children follow (its end tag is still due).
-    auto open = [&](const QXElement* current, int level, bool& opened) {
-        opened = false;
-        if (WriteIndent(stream, level) != 0 || OUTPUT(stream, "<%s", current->getNodeName()) != 0) {
+int QXDocumentSaver::Put(const char* text) {
+    return Put(text, std::strlen(text));
+}
+
+int QXDocumentSaver::Flush() {
+    const int result = WriteBytes(stream_, pending_.data(), pending_.size());
+    pending_.clear();
+    return result;
+}
+
+int QXDocumentSaver::Append(QXElement* element) {
+    if (stream_ == nullptr) {
+        return -1;
+    }
+    QXElement* root = document_ != nullptr ? document_->root_ : nullptr;
+    if (root == nullptr || element == nullptr || failed_) {
+        failed_ = true;
+        return -1;
+    }
+    bool opened = false;
+    if (!root_open_) {
+        if (document_->WriteStartTag(*this, root, 0, true, opened) != 0) {
+            failed_ = true;
             return -1;
         }
-        if (const QXNamedNodeMap* map = current->getAttributes()) {
-            for (unsigned long i = 0; i < map->getLength(); ++i) {
-                const QXNode* attribute = map->item(i);
-                const char* value = attribute->getNodeValue();
-                if (OUTPUT(stream, " %s='%s'", attribute->getNodeName(),
-                           value != nullptr ? value : "(null)") != 0) {
-                    return -1;
-                }
+        root_open_ = true;
+    }
+    // Each child starts on a line of its own, as the walk over a whole tree puts it.
+    if ((document_->formatted_ != 0 && Put("\r\n", 2) != 0) ||
+        document_->WriteElement(*this, element, 1) != 0) {
+        failed_ = true;
+        return -1;
+    }
+    return 0;
+}
+
+int QXDocumentSaver::Finish() {
+    if (stream_ == nullptr) {
+        return -1;
+    }
+    bool written = !failed_;
+    if (written && document_ != nullptr && document_->root_ != nullptr) {
+        QXDocument& document = *document_;
+        written = root_open_ ? (document.formatted_ == 0 || Put("\r\n", 2) == 0) && Put("</", 2) == 0 &&
+                                   Put(document.root_->getNodeName()) == 0 && Put(">", 1) == 0
+                             : document.WriteElement(*this, document.root_, 0) == 0;
+    }
+    written = written && Flush() == 0;
+    written = std::fflush(stream_) == 0 && written;
+    written = std::ferror(stream_) == 0 && written;
+    written = ::fsync(lock_fd_) == 0 && written;
+    written = std::fclose(stream_) == 0 && written;
+    stream_ = nullptr;
+    if (!written || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Abandon();
+        return -1;
+    }
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    document_ = nullptr;
+    root_open_ = false;
+    SyncFolderOf(target_);
+    return 0;
+}
+
+int QXDocument::WriteStartTag(QXDocumentSaver& out, const QXElement* element, int level, bool children,
+                              bool& opened) {
+    opened = false;
+    const std::string& name = element->name_;
+    if (WriteIndent(out, level) != 0 || out.Put("<", 1) != 0 || out.Put(name.data(), name.size()) != 0) {
+        return -1;
+    }
+    if (const QXNamedNodeMap* map = element->getAttributes()) {
+        for (unsigned long i = 0; i < map->getLength(); ++i) {
+            const QXNode* attribute = map->item(i);
+            const char* value = attribute->getNodeValue();
+            if (out.Put(" ", 1) != 0 || out.Put(attribute->getNodeName()) != 0 || out.Put("='", 2) != 0 ||
+                out.Put(value != nullptr ? value : "(null)") != 0 || out.Put("'", 1) != 0) {
+                return -1;
             }
         }
-        const char* content = current->getContent();
-        if (current->first_child_ == nullptr && content == nullptr) {
-            return OUTPUT(stream, "/>");
-        }
-        if (OUTPUT(stream, ">") != 0 || (content != nullptr && OUTPUT(stream, "%s", content) != 0)) {
-            return -1;
-        }
-        if (current->first_child_ == nullptr) {
-            return OUTPUT(stream, "</%s>", current->getNodeName());
-        }
-        opened = true;
-        return 0;
+    }
+    const char* content = element->getContent();
+    if (!children && content == nullptr) {
+        return out.Put("/>", 2);
+    }
+    if (out.Put(">", 1) != 0 || (content != nullptr && out.Put(content) != 0)) {
+        return -1;
+    }
+    if (!children) {
+        return out.Put("</", 2) != 0 || out.Put(name.data(), name.size()) != 0 ? -1 : out.Put(">", 1);
+    }
+    opened = true;
+    return 0;
+}
+
+int QXDocument::WriteElement(QXDocumentSaver& out, QXElement* node, int depth) {
+    const QXElement* const top = node;
+    const QXElement* element = node;
+    auto open = [&](const QXElement* current, int level, bool& opened) {
+        return WriteStartTag(out, current, level, current->first_child_ != nullptr, opened);
     };
-    auto line_break = [&]() { return formatted_ != 0 ? OUTPUT(stream, "\r\n") : 0; };
+    auto line_break = [&]() { return formatted_ != 0 ? out.Put("\r\n", 2) : 0; };
 
     for (;;) {
         bool opened = false;
@@ -250,8 +258,8 @@ int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
         while (element != top && element->next_sibling_ == nullptr) {
             element = static_cast<const QXElement*>(element->parent_);
             --depth;
-            if (line_break() != 0 || WriteIndent(stream, depth) != 0 ||
-                OUTPUT(stream, "</%s>", element->getNodeName()) != 0) {
+            if (line_break() != 0 || WriteIndent(out, depth) != 0 || out.Put("</", 2) != 0 ||
+                out.Put(element->name_.data(), element->name_.size()) != 0 || out.Put(">", 1) != 0) {
                 return -1;
             }
         }
@@ -265,24 +273,15 @@ int QXDocument::WriteElement(std::FILE* stream, QXElement* node, int depth) {
     }
 }
 
-int QXDocument::WriteIndent(std::FILE* stream, int count) {
+int QXDocument::WriteIndent(QXDocumentSaver& out, int count) {
     if (formatted_ == 0) {
         return 0;
     }
     for (; count > 0; count -= kTabChunk) {
         const int length = count < kTabChunk ? count : kTabChunk;
-        if (OUTPUT(stream, "%.*s", length, kTabs) != 0) {
+        if (out.Put(kTabs, static_cast<size_t>(length)) != 0) {
             return -1;
         }
     }
     return 0;
-}
-
-int QXDocument::OUTPUT(std::FILE* stream, const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const int result =
-        IsCopyFormat(format) ? CopyPiece(stream, format, arguments) : FormatPiece(stream, format, arguments);
-    va_end(arguments);
-    return result;
 }

@@ -187,7 +187,7 @@ TEST_F(ProgressDialogRunTest, TwoItemsDownloadToTheEnd) {
     EXPECT_EQ(run.failed, 0);
     const std::vector<std::string> seen = shown.Seen();
     ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[0], "Static");
+    EXPECT_EQ(seen[0], "");
     EXPECT_EQ(seen[1], "( 0 / 2 )");
     EXPECT_EQ(seen[2], "( 1 / 2 )");
     const DownloadProgressState state = progress.State();

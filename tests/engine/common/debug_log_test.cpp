@@ -54,6 +54,34 @@ TEST(DebugLogTest, TraceHasNoStampAndNoLineEnd) {
               "[WaitForEndSession] PeekMessage : 0x12");
 }
 
+TEST(DebugLogTest, NothingIsFormattedOrStampedWhileNoRecordIsTaken) {
+    int stamps = 0;
+    ScopedLogClock clock([&stamps] {
+        ++stamps;
+        return LogClockTime{1, 2, 3, 4};
+    });
+    ASSERT_TRUE(platform::LogSink::Configure("off"));
+    // %n stores how much was formatted: it stays untouched when the message is never formatted.
+    int logged = -1;
+    int traced = -1;
+    DebugLog("[Tag] ID%n", &logged);
+    DebugTrace("[Tag] ID%n", &traced);
+    WriteStampedLine("[Tag] ID");
+    EXPECT_EQ(logged, -1);
+    EXPECT_EQ(traced, -1);
+    EXPECT_EQ(stamps, 0);
+    {
+        auto capture = platform::LogSink::CaptureForTesting();
+        DebugLog("[Tag] ID%n", &logged);
+        DebugTrace("[Tag] ID%n", &traced);
+        EXPECT_EQ(capture.Text(), "[01:02:03.004] [Tag] ID\r\n[Tag] ID");
+    }
+    EXPECT_EQ(logged, 8);
+    EXPECT_EQ(traced, 8);
+    EXPECT_EQ(stamps, 1);
+    platform::LogSink::Reset();
+}
+
 TEST(DebugLogTest, EmptyAndLongMessagesAreWrittenWhole) {
     ScopedLogClock clock(FixedClock(1, 2, 3, 4));
     auto capture = platform::LogSink::CaptureForTesting();

@@ -212,6 +212,11 @@ void LoopbackServer::ServeConnection(int fd, int connection) {
         if (!WriteReply(fd, reply) || reply.close_after) {
             return;
         }
+        if (reply.close_on_next_request) {
+            // Closed with the request unread: the peer is reset.
+            WaitReadable(fd, kReadTimeoutMs);
+            return;
+        }
     }
 }
 

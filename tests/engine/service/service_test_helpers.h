@@ -19,6 +19,7 @@ struct Reply {
     bool close_after = false;                 // close the connection after writing
     bool read_request = true;                 // false: answer without reading (or waiting for) a request
     std::chrono::milliseconds byte_pause{0};  // not 0: written one byte at a time with this pause
+    bool close_on_next_request = false;       // after writing, close unread once the next request comes
 };
 
 // A request as it came in, and on which connection (0, 1, ... in accept order).

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/common/debug_log.h"
 #include "platform/log_sink.h"
@@ -135,28 +136,98 @@ TEST(GetInstallationResultTest, AgentFormWritesStampedLines) {
     EXPECT_EQ(capture.Text(), "[09:05:03.007] [GetInstallationResult] Result : Fail\r\n");
 }
 
+Reply CloseOnNextRequest(std::string bytes) {
+    Reply reply{std::move(bytes)};
+    reply.close_on_next_request = true;
+    return reply;
+}
+
 TEST(ConnectionTest, KeptAliveConnectionIsReusedAndReopenedAfterThePeerClosed) {
     const struct {
         const char* name;
         Reply first;
         int connections;
+        int rounds;  // the close races with the next request: tried many times
     } cases[] = {
-        {"server keeps the connection", {ReportAnswer("0")}, 1},
-        {"server closes after announcing keep-alive", {ReportAnswer("0"), /*close_after=*/true}, 2},
-        {"server announces close", {ReportAnswer("0", /*keep_alive=*/false), /*close_after=*/true}, 2},
+        {"server keeps the connection", {ReportAnswer("0")}, 1, 1},
+        {"server closes after announcing keep-alive", {ReportAnswer("0"), /*close_after=*/true}, 2, 300},
+        {"server closes as the next request arrives", CloseOnNextRequest(ReportAnswer("0")), 2, 1},
+        {"server announces close", {ReportAnswer("0", /*keep_alive=*/false), /*close_after=*/true}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < c.rounds; ++round) {
+            LoopbackServer server;
+            server.Push(c.first);
+            server.Push({ReportAnswer("0")});
+            CWebServiceClient client(server.Url().c_str());
+            EXPECT_EQ(Report(client), 1);
+            const int answered = Report(client);
+            EXPECT_EQ(answered, 1) << GetSoapFaultText(&client);
+            auto requests = server.Requests();
+            EXPECT_EQ(requests.size(), 2u);
+            EXPECT_EQ(requests.empty() ? -1 : requests.back().connection, c.connections - 1);
+            EXPECT_EQ(server.Connections(), c.connections);
+            if (answered != 1) {
+                break;  // one failing round tells it all
+            }
+        }
+    }
+}
+
+TEST(ConnectionTest, RequestCutOffInAReusedConnectionIsSentAgainWhole) {
+    // Large enough to need many writes: the peer's reset meets the request within its body.
+    const std::string big(8 * 1024 * 1024, 'm');
+    LoopbackServer server;
+    server.Push({ReportAnswer("0")});
+    Reply reset_unread = CloseOnNextRequest("");
+    reset_unread.read_request = false;
+    server.Push(reset_unread);
+    server.Push({ReportAnswer("0")});
+    CWebServiceClient client(server.Url().c_str());
+    EXPECT_EQ(GetInstallationResult(&client, big.c_str(), "S", "0", "5.1.3.0", "ITEM"), 1);
+    EXPECT_EQ(GetInstallationResult(&client, big.c_str(), "S", "0", "5.1.3.0", "ITEM"), 1)
+        << GetSoapFaultText(&client);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].connection, 1);
+    EXPECT_TRUE(requests[1].bytes == requests[0].bytes) << "the request sent again differs";
+}
+
+TEST(ConnectionTest, RequestIsSentAgainOnlyWhenAReusedConnectionEndedBeforeItsAnswer) {
+    const std::string whole = ReportAnswer("0");
+    Reply reset_unread = CloseOnNextRequest("");
+    reset_unread.read_request = false;
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;  // the server's answers on its first connection
+        int answered;                // calls answered before the one that fails
+        size_t requests;             // requests the server read
+    } cases[] = {
+        {"fresh connection closed without an answer", {}, 0, 1},
+        {"fresh connection reset by the peer", {reset_unread}, 0, 0},
+        {"reused connection closed within the answer",
+         {{whole}, {whole.substr(0, whole.size() / 2), /*close_after=*/true}},
+         1,
+         2},
+        {"reused connection closed after the answer's head",
+         {{whole}, {whole.substr(0, whole.find("\r\n\r\n") + 4), /*close_after=*/true}},
+         1,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server;
-        server.Push(c.first);
-        server.Push({ReportAnswer("0")});
+        for (const Reply& reply : c.replies) {
+            server.Push(reply);
+        }
         CWebServiceClient client(server.Url().c_str());
-        EXPECT_EQ(Report(client), 1);
-        EXPECT_EQ(Report(client), 1);
-        auto requests = server.Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[1].connection, c.connections - 1);
-        EXPECT_EQ(server.Connections(), c.connections);
+        for (int call = 0; call < c.answered; ++call) {
+            EXPECT_EQ(Report(client), 1);
+        }
+        EXPECT_EQ(Report(client), 0);
+        EXPECT_EQ(server.Requests().size(), c.requests);
+        EXPECT_EQ(server.Connections(), 1);
     }
 }
 

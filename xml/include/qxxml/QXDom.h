@@ -25,6 +25,7 @@ class QXElement;
 class QXAttribute;
 class QXDocument;
 class QXNodeArena;
+class QXDocumentSaver;
 
 // Ordered list of node pointers; never owns the nodes. Result lists of getElementsByTagName and
 // getChildNodes belong to the node they were asked of and are refilled by the next such call.
@@ -322,15 +323,58 @@ public:
 
 private:
     friend class QXElement;
+    friend class QXDocumentSaver;
 
     // Sets the owner document of node's subtree to this document.
     void contextChange(QXNode* node);
 
-    int saveXML(std::FILE* stream);
-    int WriteElement(std::FILE* stream, QXElement* node, int depth);
-    int WriteIndent(std::FILE* stream, int count);
-    int OUTPUT(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Writes element's start tag (with its content) at level; `children` says whether children follow.
+    // opened is true when the end tag is still due.
+    int WriteStartTag(QXDocumentSaver& out, const QXElement* element, int level, bool children, bool& opened);
+    int WriteElement(QXDocumentSaver& out, QXElement* node, int depth);
+    int WriteIndent(QXDocumentSaver& out, int count);
 
     QXElement* root_ = nullptr;
     int formatted_ = 1;
+};
+
+// Saves a document one child of the root at a time, so that a large document never stands whole in
+// memory: Begin writes what comes before the root's children, each Append one element with everything
+// below it as the root's next child, Finish the rest. The file holds the bytes save() writes for the
+// root holding those children in that order, and replaces path only when Finish succeeds; a saver ended
+// before that leaves path as it was. Appended elements stay the caller's and need not be linked.
+class QXXML_API QXDocumentSaver {
+public:
+    QXDocumentSaver() = default;
+    QXDocumentSaver(const QXDocumentSaver&) = delete;
+    QXDocumentSaver& operator=(const QXDocumentSaver&) = delete;
+    ~QXDocumentSaver();
+
+    // Starts saving document to path, formatted as save() does: 0, else -1. Elements are appended to a
+    // root without children of its own; when none is appended, Finish writes the tree as it stands.
+    int Begin(QXDocument* document, const char* path, int formatted);
+    // Writes element as the root's next child: 0; -1 without a begun save, and for a null element, a
+    // document without a root or a failed write, which fail the save as a whole.
+    int Append(QXElement* element);
+    // Completes the file and puts it in place: 0, else -1.
+    int Finish();
+
+private:
+    friend class QXDocument;
+
+    // Drops the temporary file of a save that did not finish.
+    void Abandon();
+    // Adds bytes to the pending output, written out in large blocks: 0, else -1.
+    int Put(const char* bytes, std::size_t size);
+    int Put(const char* text);
+    int Flush();
+
+    std::string pending_;
+    QXDocument* document_ = nullptr;
+    std::FILE* stream_ = nullptr;
+    int lock_fd_ = -1;
+    std::string target_;
+    std::string temporary_;
+    bool root_open_ = false;
+    bool failed_ = false;
 };
