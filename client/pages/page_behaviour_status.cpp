@@ -19,7 +19,8 @@ std::optional<std::optional<uint32_t>> ReadSetting(const char* name) {
     }
     uint32_t value = 0;
     if (registry.ReadDword(name, value) == 0) {
-        return std::optional<uint32_t>{};
+        // Made in place: a moved-in empty optional makes an optimised build warn of its unset value.
+        return std::optional<std::optional<uint32_t>>(std::in_place, std::nullopt);
     }
     return std::optional<uint32_t>{value};
 }

@@ -72,6 +72,38 @@ TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
     }
 }
 
+// The client is a desktop application started through pkexec: the desktop entry, the polkit action that
+// names the installed program and lets it show windows, and the icon in each size.
+TEST_F(StagedInstallTest, LaysOutTheClientAsADesktopApplication) {
+    EXPECT_EQ(access(Bin("TavClientApp").c_str(), X_OK), 0);
+    const std::string action =
+        ReadText(Prefix() / "share" / "polkit-1" / "actions" / "org.norvane.patchwell.client.policy");
+    EXPECT_NE(action.find("<annotate key=\"org.freedesktop.policykit.exec.path\">/usr/local/bin/TavClientApp"
+                          "</annotate>"),
+              std::string::npos)
+        << action;
+    EXPECT_NE(action.find("<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>"),
+              std::string::npos);
+    EXPECT_NE(action.find("<allow_active>auth_admin_keep</allow_active>"), std::string::npos);
+    const std::string entry = ReadText(Prefix() / "share" / "applications" / "norvane-patchwell.desktop");
+    EXPECT_NE(entry.find("\nExec=/usr/bin/pkexec /usr/local/bin/TavClientApp\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=norvane-patchwell\n"), std::string::npos);
+    for (const int size : {16, 22, 32, 48, 64, 128}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const std::string png = ReadText(Prefix() / "share" / "icons" / "hicolor" / folder / "apps" /
+                                         "norvane-patchwell.png");
+        ASSERT_GT(png.size(), 24u) << folder;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << folder;
+        // The width and height of the image header.
+        const auto big_endian = [&](size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+                   (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(big_endian(16), size) << folder;
+        EXPECT_EQ(big_endian(20), size) << folder;
+    }
+}
+
 TEST_F(StagedInstallTest, FirstRunPreparesTheMachineAndKeepsWhatItHoldsWhenRunAgain) {
     const fs::path root = work_.Path() / "machine";
     const std::vector<std::string> firstrun = {Bin("patchwell-firstrun").string(), "--root", root.string()};
