@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +36,28 @@
 #include "ui/text/language_file.h"
 
 namespace {
+
+// Tells of every dialog of the application as it is shown.
+class DialogShowWatch : public QObject {
+public:
+    explicit DialogShowWatch(std::function<void(QDialog&)> on_show) : on_show_(std::move(on_show)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~DialogShowWatch() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+                on_show_(*dialog);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QDialog&)> on_show_;
+};
 
 using client::CheckPageModel;
 
@@ -168,21 +192,16 @@ TEST_F(CheckPageRoadTest, CheckTickDownloadInstallAndHistory) {
     ASSERT_TRUE(page.Panel()->ActionButton()->isEnabled());
     SavePicture(page, "road-3-ticked");
 
-    // The dialogs run modally inside the button's click; each is pictured while it shows.
+    // The dialogs run modally inside the button's click; each is pictured when it shows (a dialog of a
+    // one-item download can end before any poll would see it).
     std::set<QString> pictured;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog != nullptr && !pictured.count(dialog->metaObject()->className())) {
-            const QString name = dialog->metaObject()->className();
-            pictured.insert(name);
-            SavePicture(*dialog, "road-4-" + name.section(QStringLiteral("::"), -1));
+    DialogShowWatch watch([&](QDialog& dialog) {
+        const QString name = dialog.metaObject()->className();
+        if (pictured.insert(name).second) {
+            SavePicture(dialog, "road-4-" + name.section(QStringLiteral("::"), -1));
         }
     });
-    watch.start();
     QTest::mouseClick(page.Panel()->ActionButton(), Qt::LeftButton);
-    watch.stop();
     EXPECT_EQ(pictured, (std::set<QString>{QStringLiteral("client::CDownloadDlg"),
                                            QStringLiteral("client::CInstallDlg")}));
     EXPECT_EQ(host.after_installation, 1);
