@@ -1,7 +1,5 @@
 #include "client/app/client_app.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QTimer>
 
@@ -12,6 +10,7 @@
 #include "client/app/start_up.h"
 #include "platform/instance_lock.h"
 #include "platform/machine_root.h"
+#include "platform/user_account.h"
 #include "ui/fonts/ui_fonts.h"
 #include "ui/text/language_file.h"
 
@@ -42,8 +41,8 @@ std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& argume
 CTavClientAppApp::CTavClientAppApp() : texts_(MessageContents::kClientEntries) {}
 
 int CTavClientAppApp::Run(int argc, char** argv) {
-    if (const auto refusal =
-            client::AdministratorRefusal(::geteuid() == 0, platform::CurrentMachineRoot().IsTestRoot())) {
+    if (const auto refusal = client::AdministratorRefusal(platform::CurrentUserId() == 0,
+                                                          platform::CurrentMachineRoot().IsTestRoot())) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return 1;
     }

@@ -1,15 +1,14 @@
 #include "client/app/desktop_launch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <system_error>
 
 #include "agent/notifier_control.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/text_conversion.h"
 #include "engine/settings/registry.h"
 #include "platform/desktop_user.h"
+#include "platform/user_account.h"
 
 namespace client {
 
@@ -56,9 +55,13 @@ std::filesystem::path FindProgram(std::string_view name, std::string_view search
         const std::filesystem::path folder(search_path.substr(start, end - start));
         if (folder.is_absolute()) {
             const std::filesystem::path candidate = folder / name;
-            struct stat status {};
-            if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                (status.st_mode & 0111) != 0) {
+            namespace fs = std::filesystem;
+            std::error_code error;
+            const fs::file_status status = fs::status(candidate, error);
+            constexpr fs::perms kAnyExecute =
+                fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+            if (!error && fs::is_regular_file(status) &&
+                (status.permissions() & kAnyExecute) != fs::perms::none) {
                 return candidate;
             }
         }
@@ -81,7 +84,7 @@ bool IsOpenableUrl(std::string_view url) {
 
 ProgramStarter DesktopUserStarter() {
     return [](const platform::DetachedStart& start) {
-        if (::geteuid() != 0) {
+        if (platform::CurrentUserId() != 0) {
             return platform::StartDetached(start);
         }
         const std::optional<platform::DesktopUser> user =
