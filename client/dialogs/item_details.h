@@ -23,10 +23,6 @@ inline constexpr int kKindColumn = 9;
 inline constexpr int kDescriptionColumn = 10;
 inline constexpr int kRestartColumn = 11;
 
-// A decimal integer at the start of `text`: blanks skipped, an optional sign, then the digits up to the
-// first other character; no digits give 0, values beyond 64 bits saturate.
-std::int64_t ReadDecimalInteger(std::u16string_view text);
-
 // `bytes` in megabytes with two decimals and a decimal point, whatever the user's locale ("1.50").
 std::u16string FormatMegabytes(std::int64_t bytes);
 

@@ -1,7 +1,6 @@
 #include "client/pages/check_page_model.h"
 
 #include "client/pages/after_download.h"
-#include "client/pages/dialog_results.h"
 #include "engine/catalog/catalog_search.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
@@ -141,16 +140,7 @@ CheckPageModel::Outcome CheckPageModel::OnDownloadInstallButton() {
         case AfterDownload::kInstall:
             break;
     }
-    if (engine_.init_install_session) {
-        engine_.init_install_session();
-    }
-    // The installation has run whatever the dialog's end: its results still reach the main window.
-    const InstallDialogEnd install = dialogs_.RunInstall();
-    page_cancelled_ = install.result != kIdOk;
-    if (install.reboot_required == 1) {
-        host_.SetRestartPending(install.resume_after_reboot);
-    }
-    host_.AfterInstallation();
+    page_cancelled_ = !RunInstallAndHandOver(engine_.init_install_session, dialogs_, host_);
     return Outcome::kHandedOver;
 }
 

@@ -1,6 +1,5 @@
 #include "client/pages/downloaded_page_model.h"
 
-#include "client/pages/dialog_results.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
 #include "engine/install/install_report.h"
@@ -62,15 +61,7 @@ DownloadedPageModel::Outcome DownloadedPageModel::OnInstallButton() {
         items.DeleteAll();
         return Outcome::kNothing;
     }
-    if (engine_.init_install_session) {
-        engine_.init_install_session();
-    }
-    const InstallDialogEnd install = dialogs_.RunInstall();
-    page_cancelled_ = install.result != kIdOk;
-    if (install.reboot_required == 1) {
-        host_.SetRestartPending(install.resume_after_reboot);
-    }
-    host_.AfterInstallation();
+    page_cancelled_ = !RunInstallAndHandOver(engine_.init_install_session, dialogs_, host_);
     return Outcome::kHandedOver;
 }
 

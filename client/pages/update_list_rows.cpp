@@ -1,10 +1,10 @@
 #include "client/pages/update_list_rows.h"
 
 #include <cstring>
-#include <limits>
 
 #include "engine/catalog/xml_text.h"
 #include "engine/common/text_conversion.h"
+#include "ui/text/decimal_text.h"
 
 namespace {
 
@@ -26,10 +26,6 @@ void ForEachBelow(QXElement* record, const char* name, Visit visit) {
             }
         }
     }
-}
-
-bool IsCSpace(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r';
 }
 
 }  // namespace
@@ -84,33 +80,11 @@ std::u16string FirstWord(std::u16string_view text) {
     return std::u16string(text.substr(start, end == std::u16string_view::npos ? end : end - start));
 }
 
-int64_t LeadingInteger(std::u16string_view text) {
-    size_t at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    uint64_t magnitude = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        const uint64_t digit = static_cast<uint64_t>(text[at] - u'0');
-        magnitude = magnitude > (kLimit + 1 - digit) / 10 ? kLimit + 1 : magnitude * 10 + digit;
-    }
-    if (negative) {
-        return magnitude > kLimit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
-    }
-    return magnitude > kLimit ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
-}
-
 int AppendUpdateRow(ui::ListRows& rows, QXElement* record) {
     const int row = rows.InsertRow(rows.RowCount(), u"", kEmptyBoxImage);
     const std::u16string kind = RecordField(record, "KIND");
     rows.SetImage(row, kMarkerColumn,
-                  LeadingInteger(kind) > kMarkedKindLimit ? ui::ListRows::kNoImage : kMarkerImage);
+                  LeadingDecimalInteger(kind) > kMarkedKindLimit ? ui::ListRows::kNoImage : kMarkerImage);
     rows.SetText(row, kNameColumn, RecordField(record, "NAME"));
     rows.SetText(row, kVersionColumn, RecordField(record, "VERSION"));
     rows.SetText(row, kDateColumn, FirstWord(RecordField(record, "BULLETINEDATE")));

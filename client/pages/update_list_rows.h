@@ -57,9 +57,5 @@ std::u16string RecordField(QXElement* record, const char* name);
 // The first blank-separated word: leading spaces skipped, up to the next space or the end.
 std::u16string FirstWord(std::u16string_view text);
 
-// A decimal integer as the C library reads one: leading white space, an optional sign, the digits up to
-// the first other character; no digits give 0, values beyond 64 bits saturate.
-int64_t LeadingInteger(std::u16string_view text);
-
 // Appends the row of `record` to `rows` (which has the twelve columns) unticked; its index.
 int AppendUpdateRow(ui::ListRows& rows, QXElement* record);

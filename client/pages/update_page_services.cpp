@@ -3,6 +3,7 @@
 #include <qxxml/QXDom.h>
 #include <qxxml/QXParser.h>
 
+#include "client/pages/dialog_results.h"
 #include "engine/catalog/xml_text.h"
 
 namespace client {
@@ -48,6 +49,19 @@ std::string RecordText(const QXElement& record, const char* name) {
         return {};
     }
     return UnescapeXmlText(found.front()->getContent());
+}
+
+bool RunInstallAndHandOver(const std::function<void()>& init_install_session, ProgressDialogs& dialogs,
+                           PageHost& host) {
+    if (init_install_session) {
+        init_install_session();
+    }
+    const InstallDialogEnd install = dialogs.RunInstall();
+    if (install.reboot_required == 1) {
+        host.SetRestartPending(install.resume_after_reboot);
+    }
+    host.AfterInstallation();
+    return install.result == kIdOk;
 }
 
 }  // namespace client

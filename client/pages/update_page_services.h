@@ -71,4 +71,10 @@ bool FillRowsFromDocument(const std::filesystem::path& path, const char* record_
 // The text of the first element `name` below `record`, entity references replaced; empty when none.
 std::string RecordText(const QXElement& record, const char* name);
 
+// The end of both update pages' install button: sets up the engine's install session (when given), runs
+// the install dialog, and hands its restart flags and the end of the installation to the main window,
+// whatever the dialog's end (the installation has run). True when the dialog ended with OK.
+bool RunInstallAndHandOver(const std::function<void()>& init_install_session, ProgressDialogs& dialogs,
+                           PageHost& host);
+
 }  // namespace client

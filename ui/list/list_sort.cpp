@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/list/sign_merge_sort.h"
+#include "ui/text/decimal_text.h"
 
 namespace ui {
 namespace {
@@ -56,27 +57,6 @@ std::size_t SkipBlanks(const std::u16string& text) {
         ++at;
     }
     return at;
-}
-
-std::int64_t ParseInteger(const std::u16string& text) {
-    std::size_t at = SkipBlanks(text);
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    std::int64_t value = 0;  // accumulated towards the sign so the most negative value fits
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        const int digit = text[at] - u'0';
-        if (negative) {
-            value = value < (kMin + digit) / 10 ? kMin : value * 10 - digit;
-        } else {
-            value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-        }
-    }
-    return value;
 }
 
 double ParseReal(const std::u16string& text) {
@@ -136,7 +116,7 @@ SortKey MakeKey(std::u16string text, SortKind kind) {
     SortKey key;
     switch (kind) {
         case SortKind::kInteger:
-            key.integer = ParseInteger(text);
+            key.integer = LeadingDecimalInteger(text);
             break;
         case SortKind::kReal:
             key.real = ParseReal(text);

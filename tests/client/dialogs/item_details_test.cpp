@@ -201,24 +201,4 @@ TEST(ItemDetailsTest, ARestartShortensTheBoxAndItsFrameForTheNoteAndThePicture) 
     EXPECT_EQ(without.frame_top_left, QPoint(20, 44));
 }
 
-TEST(ItemDetailsTest, DecimalIntegersReadLikeTheListReadsThem) {
-    struct Case {
-        std::u16string text;
-        std::int64_t value;
-    };
-    const Case cases[] = {
-        {u"42", 42},
-        {u"  -7x", -7},
-        {u"+3", 3},
-        {u"", 0},
-        {u"x1", 0},
-        {u"- 1", 0},
-        {u"99999999999999999999", INT64_MAX},
-        {u"-99999999999999999999", INT64_MIN},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(client::ReadDecimalInteger(c.text), c.value) << std::string(c.text.begin(), c.text.end());
-    }
-}
-
 }  // namespace

@@ -131,28 +131,11 @@ TEST(UpdateListRowsTest, FieldsAreFoundAtAnyDepthButNeverInTheRecordItself) {
     EXPECT_EQ(RecordField(nullptr, "NAME"), u"");
 }
 
-TEST(UpdateListRowsTest, FirstWordAndLeadingInteger) {
+TEST(UpdateListRowsTest, FirstWord) {
     EXPECT_EQ(FirstWord(u"2008-11-03 10:20:30"), u"2008-11-03");
     EXPECT_EQ(FirstWord(u"  2008-11-03"), u"2008-11-03");
     EXPECT_EQ(FirstWord(u""), u"");
     EXPECT_EQ(FirstWord(u"   "), u"");
-    const std::pair<std::u16string, int64_t> integers[] = {
-        {u"5", 5},
-        {u"15", 15},
-        {u"abc", 0},
-        {u" \t25", 25},
-        {u"+7x", 7},
-        {u"-3", -3},
-        {u"", 0},
-        {u"99999999999999999999", INT64_MAX},
-        {u"- 4", 0},
-        {u"1 2", 1},
-        {u"-99999999999999999999", INT64_MIN},
-    };
-    for (const auto& [text, value] : integers) {
-        SCOPED_TRACE(WideToAnsi(text));
-        EXPECT_EQ(LeadingInteger(text), value);
-    }
 }
 
 }  // namespace
