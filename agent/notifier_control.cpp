@@ -98,24 +98,6 @@ std::string NotifierCommandLine(int kind, int number) {
     return line;
 }
 
-int StartInUserSession(const platform::DetachedStart& start) {
-    if (platform::CurrentUserId() != 0) {
-        return platform::StartDetached(start);
-    }
-    const std::optional<platform::GraphicalSession> session =
-        platform::FindActiveGraphicalSession(platform::LoginRecordFolder());
-    if (!session) {
-        return ESRCH;
-    }
-    if (session->uid == 0) {
-        return EPERM;
-    }
-    platform::DetachedStart as_user = start;
-    as_user.environment = platform::SessionEnvironment(*session);
-    as_user.user = platform::RunAsUser{session->uid, session->gid, session->user};
-    return platform::StartDetached(as_user);
-}
-
 std::filesystem::path InstalledNotifierPath() {
     return platform::InstalledProgram(kNotifierWindowTitle);
 }
@@ -153,7 +135,7 @@ bool WaitForNewNotifierWindow(const platform::WindowDirectory& directory,
 int StartNotifierInUserSession(const platform::DetachedStart& start) {
     const platform::WindowDirectory directory(platform::CurrentMachineRoot());
     const std::vector<platform::TitledWindow> before = NotifierWindows(directory);
-    const int error = StartInUserSession(start);
+    const int error = platform::StartInUserSession(start);
     if (error == 0) {
         WaitForNewNotifierWindow(directory, before, kNotifierStartWait);
     }

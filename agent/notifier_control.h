@@ -18,10 +18,7 @@ std::string NotifierCommandLine(int kind, int number);
 // Starts a program for RunTrayApplication; 0 or an errno value.
 using TrayStarter = std::function<int(const platform::DetachedStart&)>;
 
-// The production starter. As root: in the active graphical session, as that session's user, with a clean
-// environment; never as root there, and not at all without such a session (ESRCH). Otherwise: directly,
-// with the caller's environment.
-int StartInUserSession(const platform::DetachedStart& start);
+// The production starter is platform::StartInUserSession.
 
 // How long the agent waits for a started notifier to put up its window.
 inline constexpr std::chrono::milliseconds kNotifierStartWait{3000};

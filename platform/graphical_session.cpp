@@ -1,5 +1,7 @@
 #include "platform/graphical_session.h"
 
+#include <cerrno>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -113,6 +115,23 @@ std::vector<std::string> SessionEnvironment(const GraphicalSession& session) {
         }
     }
     return environment;
+}
+
+int StartInUserSession(const DetachedStart& start) {
+    if (CurrentUserId() != 0) {
+        return StartDetached(start);
+    }
+    const std::optional<GraphicalSession> session = FindActiveGraphicalSession(LoginRecordFolder());
+    if (!session) {
+        return ESRCH;
+    }
+    if (session->uid == 0) {
+        return EPERM;
+    }
+    DetachedStart as_user = start;
+    as_user.environment = SessionEnvironment(*session);
+    as_user.user = RunAsUser{session->uid, session->gid, session->user};
+    return StartDetached(as_user);
 }
 
 }  // namespace platform

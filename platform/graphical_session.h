@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/detached_spawn.h"
 #include "platform/user_account.h"
 
 namespace platform {
@@ -31,5 +32,10 @@ std::filesystem::path LoginRecordFolder();
 // XDG_RUNTIME_DIR, DISPLAY or WAYLAND_DISPLAY, the session bus, and PATCHWELL_ROOT / PATCHWELL_LOG / LANG
 // when the caller has them.
 std::vector<std::string> SessionEnvironment(const GraphicalSession& session);
+
+// Starts a program for the desktop's user; 0 or an errno value. As root: in the active graphical
+// session, as that session's user, with a clean environment; never as root there, and not at all without
+// such a session (ESRCH). Otherwise: directly, with the caller's environment.
+int StartInUserSession(const DetachedStart& start);
 
 }  // namespace platform

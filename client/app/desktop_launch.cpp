@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "agent/notifier_control.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/text_conversion.h"
 #include "engine/settings/registry.h"
 #include "platform/desktop_user.h"
+#include "platform/graphical_session.h"
 #include "platform/user_account.h"
 
 namespace client {
@@ -92,7 +92,7 @@ ProgramStarter DesktopUserStarter() {
         if (user) {
             return platform::StartDetached(platform::AsDesktopUser(start, *user));
         }
-        return StartInUserSession(start);
+        return platform::StartInUserSession(start);
     };
 }
 

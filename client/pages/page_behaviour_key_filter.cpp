@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/notifier_control.h"
+#include "platform/graphical_session.h"
 
 KeyFilterAction ClassifyPageKey(int qt_key) {
     switch (qt_key) {
@@ -44,7 +44,7 @@ HelpLauncher HelpViewerLauncher(std::filesystem::path program, ProgramStarter st
 }
 
 HelpLauncher DefaultHelpLauncher() {
-    return HelpViewerLauncher(InstalledHelpViewer(), StartInUserSession);
+    return HelpViewerLauncher(InstalledHelpViewer(), platform::StartInUserSession);
 }
 
 PageKeyFilter::PageKeyFilter(QWidget* window, HelpLauncher launcher)

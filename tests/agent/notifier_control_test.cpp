@@ -138,11 +138,11 @@ TEST_F(UserSessionTest, NeverStartsAsRootAndNotWithoutASession) {
     const fs::path program = MakeProgram("TAVNotifier", fs::perms::owner_all);
     platform::DetachedStart start;
     start.program = program;
-    EXPECT_EQ(StartInUserSession(start), ESRCH);
+    EXPECT_EQ(platform::StartInUserSession(start), ESRCH);
     WriteSession(platform::LoginRecordFolder(), "c1", 0, "x11");
-    EXPECT_EQ(StartInUserSession(start), EPERM);
+    EXPECT_EQ(platform::StartInUserSession(start), EPERM);
     WriteSession(platform::LoginRecordFolder(), "c2", 65534, "tty");
-    EXPECT_EQ(StartInUserSession(start), ESRCH);
+    EXPECT_EQ(platform::StartInUserSession(start), ESRCH);
 }
 
 TEST_F(UserSessionTest, StartsAsTheSessionUserWithACleanEnvironment) {
