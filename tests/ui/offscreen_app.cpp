@@ -1,6 +1,7 @@
 #include "tests/ui/offscreen_app.h"
 
 #include <QDir>
+#include <QTest>
 
 QApplication& OffscreenApp() {
     static QApplication* app = [] {
@@ -17,6 +18,21 @@ QString ScreenshotFolder(const QString& group) {
     const QString folder = QStringLiteral(PATCHWELL_BINARY_DIR "/screenshots/") + group;
     QDir().mkpath(folder);
     return folder;
+}
+
+bool SaveScreenshot(const QImage& picture, const QString& group, const QString& name) {
+    return picture.save(ScreenshotFolder(group) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 // fontconfig keeps a few caches to the end of the process, which LeakSanitizer would report as leaks of

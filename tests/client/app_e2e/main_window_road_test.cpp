@@ -60,20 +60,8 @@ public:
 };
 
 void SavePicture(QWidget& widget, const QString& name) {
-    const QString path = ScreenshotFolder(QStringLiteral("client/app")) + QLatin1Char('/') + name + ".png";
-    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-}
-
-template <typename Condition>
-bool RunEventsUntil(Condition done) {
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > bound) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    EXPECT_TRUE(SaveScreenshot(widget.grab().toImage(), QStringLiteral("client/app"), name))
+        << name.toStdString();
 }
 
 // Answers the modal dialogs as they open: each class name has its answer; every one opened is noted

@@ -86,9 +86,8 @@ void CreateProductKey() {
 }
 
 void SavePicture(QWidget& widget, const QString& name) {
-    const QString path =
-        ScreenshotFolder(QStringLiteral("client/dialogs")) + QLatin1Char('/') + name + ".png";
-    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(SaveScreenshot(widget.grab().toImage(), QStringLiteral("client/dialogs"), name))
+        << name.toStdString();
 }
 
 void DialogTest::SetUpMachine(const LanguageRun& run) {

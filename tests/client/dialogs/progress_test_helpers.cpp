@@ -79,10 +79,8 @@ int FillRunFrom(const QImage& image, int x, int y) {
 }
 
 void SavePicture(const QImage& image, const QString& name) {
-    const QString path =
-        ScreenshotFolder(QStringLiteral("client/dialogs")) + QLatin1Char('/') + name + ".png";
-    if (!image.save(path)) {
-        std::cerr << "cannot save " << path.toStdString() << "\n";
+    if (!SaveScreenshot(image, QStringLiteral("client/dialogs"), name)) {
+        std::cerr << "cannot save the picture " << name.toStdString() << "\n";
     }
 }
 

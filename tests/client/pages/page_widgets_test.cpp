@@ -43,8 +43,8 @@ std::unique_ptr<MessageContents> EnglishTexts() {
 }
 
 void SavePicture(QWidget& widget, const QString& name) {
-    const QString path = ScreenshotFolder(QStringLiteral("client/pages")) + QLatin1Char('/') + name + ".png";
-    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(SaveScreenshot(widget.grab().toImage(), QStringLiteral("client/pages"), name))
+        << name.toStdString();
 }
 
 std::string Content(const std::string& id, const std::string& name, int kind, const std::string& version) {

@@ -69,21 +69,8 @@ public:
 };
 
 void SavePicture(QWidget& widget, const QString& name) {
-    const QString path = ScreenshotFolder(QStringLiteral("client/pages")) + QLatin1Char('/') + name + ".png";
-    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-}
-
-// Lets the events run until `done` holds or a generous bound has passed; false at the bound.
-template <typename Condition>
-bool RunEventsUntil(Condition done) {
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > bound) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    EXPECT_TRUE(SaveScreenshot(widget.grab().toImage(), QStringLiteral("client/pages"), name))
+        << name.toStdString();
 }
 
 // The main window's part after an installation: it notes the call and shows the history.
