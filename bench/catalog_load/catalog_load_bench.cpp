@@ -5,8 +5,6 @@
 //   catalog_load_bench [ITEMS...]   (default 5000 10000 20000 40000)
 
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <qxxml/QXParser.h>
 
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/each_size.h"
 #include "engine/catalog/catalog_search.h"
 #include "engine/catalog/searched_catalog_reader.h"
 #include "engine/common/product_paths.h"
@@ -116,28 +115,8 @@ int RunOne(int items) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {5000, 10000, 20000, 40000};
-    }
+    const std::vector<int> sizes = bench::SizesFromArguments(argc, argv, {5000, 10000, 20000, 40000});
     std::printf("%8s  %8s  %10s  %10s  %8s  %10s\n", "items", "loaded", "parse (s)", "load (s)", "load/parse",
                 "us/item");
-    for (const int items : sizes) {
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int result = RunOne(items);
-            std::fflush(stdout);
-            _exit(result);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return 1;
-        }
-    }
-    return 0;
+    return bench::RunEachSizeInAChild(sizes, RunOne);
 }

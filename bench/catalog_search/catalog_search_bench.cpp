@@ -6,8 +6,6 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/each_size.h"
 #include "engine/catalog/catalog_search.h"
 #include "engine/common/product_paths.h"
 #include "platform/machine_root.h"
@@ -104,28 +103,8 @@ int RunOne(int items) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {1000, 10000};
-    }
+    const std::vector<int> sizes = bench::SizesFromArguments(argc, argv, {1000, 10000});
     std::printf("%8s  %10s  %22s  %8s  %12s\n", "items", "parse (s)", "filter+sort+write (s)", "accepted",
                 "peak (MiB)");
-    for (const int items : sizes) {
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int result = RunOne(items);
-            std::fflush(stdout);
-            _exit(result);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return 1;
-        }
-    }
-    return 0;
+    return bench::RunEachSizeInAChild(sizes, RunOne);
 }
