@@ -17,7 +17,6 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
-#include "engine/common/xml_element.h"
 
 namespace {
 
@@ -49,30 +48,6 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-void AppendLeaf(QXDocument* document, QXElement* parent, const char* name, const char* text) {
-    AppendChildElement(document, name, parent, EscapeXmlText(text).c_str());
-}
-
-// A "content" element with the entry's leaves, not linked anywhere; null when memory ran out.
-std::unique_ptr<QXElement> ContentElement(QXDocument* document, const ns1__Content& content) {
-    std::unique_ptr<QXElement> element(document->createElement("content"));
-    if (element != nullptr) {
-        for (size_t i = 0; i < kItemTextCount; ++i) {
-            AppendLeaf(document, element.get(), kItemTextNames[i], content.*kContentTexts[i]);
-        }
-    }
-    return element;
-}
-
-void AppendCommandLine(QXDocument* document, QXElement* group, const ns1__ITEMCMDLINE& line) {
-    QXElement* element = AppendChildElement(document, "ITEMCMDLINE", group, nullptr);
-    if (element != nullptr) {
-        for (size_t i = 0; i < kCommandTexts.size(); ++i) {
-            AppendLeaf(document, element, kCommandTextNames[i], line.*kCommandTexts[i]);
-        }
-    }
-}
-
 std::unique_ptr<QXDocument> NewCatalogDocument() {
     auto document = std::make_unique<QXDocument>();
     QXElement* root = document->createElement("contentCatalog");
@@ -92,9 +67,9 @@ void LogContent(int position, const ns1__Content& content) {
     }
 }
 
-// Writes a catalog document ("contentCatalog" and its "content" entries) one entry at a time, so that
-// the whole tree never stands in memory, through a temporary file that replaces the earlier document only
-// when it is complete.
+// Writes a catalog document ("contentCatalog" and its "content" entries) element by element as they
+// come, so that no tree of them is ever built, through a temporary file that replaces the earlier
+// document only when it is complete. After a failed write the rest is skipped.
 class CatalogDocumentWriter {
 public:
     explicit CatalogDocumentWriter(const char* file)
@@ -107,19 +82,40 @@ public:
         error_ = writing_ ? 0 : errno;
     }
 
-    // The document entries are made in; null when it could not be made (nothing is then written).
-    QXDocument* document() const { return document_.get(); }
-
-    // Writes one entry after the ones before; the entry goes with it.
-    void Write(std::unique_ptr<QXElement> entry) {
-        if (!writing_ || entry == nullptr) {
+    // Starts an element whose children follow, up to the matching Close.
+    void Open(const char* name) {
+        if (writing_) {
+            Check(saver_.OpenElement(name));
+        }
+    }
+    void Close() {
+        if (writing_) {
+            Check(saver_.CloseElement());
+        }
+    }
+    // An element holding the text, escaped (a null text: empty).
+    void Leaf(const char* name, const char* text) {
+        if (!writing_) {
             return;
         }
-        errno = 0;
-        if (saver_.Append(entry.get()) != 0) {
-            writing_ = false;
-            error_ = errno;
+        escaped_.clear();
+        if (text != nullptr) {
+            AppendEscapedXmlText(escaped_, text);
         }
+        Check(saver_.AppendLeaf(name, escaped_));
+    }
+    // The entry's leaves, in catalog order.
+    void ContentLeaves(const ns1__Content& content) {
+        for (size_t i = 0; i < kItemTextCount; ++i) {
+            Leaf(kItemTextNames[i], content.*kContentTexts[i]);
+        }
+    }
+    void CommandLine(const ns1__ITEMCMDLINE& line) {
+        Open("ITEMCMDLINE");
+        for (size_t i = 0; i < kCommandTexts.size(); ++i) {
+            Leaf(kCommandTextNames[i], line.*kCommandTexts[i]);
+        }
+        Close();
     }
 
     // Completes the document and logs the save; true when it was saved or there was no document.
@@ -142,10 +138,18 @@ public:
     }
 
 private:
+    void Check(int result) {
+        if (result != 0) {
+            writing_ = false;
+            error_ = errno;
+        }
+    }
+
     const char* file_;
     std::filesystem::path path_;
     std::unique_ptr<QXDocument> document_;
     QXDocumentSaver saver_;
+    std::string escaped_;
     bool writing_ = false;
     int error_ = 0;
 };
@@ -270,7 +274,6 @@ namespace {
 bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
     CWebServiceClient* client = context.client;
     CatalogDocumentWriter writer(kContentCatalogFile);
-    QXDocument* document = writer.document();
     const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     DebugLog("Total Contents : %d", total);
@@ -279,57 +282,62 @@ bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext
         if (content == nullptr) {
             continue;
         }
-        std::unique_ptr<QXElement> entry = document != nullptr ? ContentElement(document, *content) : nullptr;
-        QXElement* element = entry.get();
+        writer.Open("content");
+        writer.ContentLeaves(*content);
         LogContent(index + 1, *content);
         if (content->GROUPITEM != nullptr) {
             const ns1__ArrayOfEXCLUEITEM& group = *content->GROUPITEM;
-            QXElement* group_element = AppendChildElement(document, "GROUPITEM", element, nullptr);
+            writer.Open("GROUPITEM");
             DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
             for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
                 const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
                 if (entry == nullptr) {
                     continue;
                 }
-                QXElement* item = AppendChildElement(document, "EXCLUEITEM", group_element, nullptr);
-                AppendLeaf(document, item, "EXITEMID", entry->EXITEMID);
+                writer.Open("EXCLUEITEM");
+                writer.Leaf("EXITEMID", entry->EXITEMID);
+                writer.Close();
                 if (client != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
                     client->exclusionList().emplace_back(entry->EXITEMID);
                 }
                 DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
             }
+            writer.Close();
         }
         if (content->GROUPOS != nullptr) {
             const ns1__ArrayOfITEMOS& group = *content->GROUPOS;
-            QXElement* group_element = AppendChildElement(document, "GROUPOS", element, nullptr);
+            writer.Open("GROUPOS");
             DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
             for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
                 const ns1__ITEMOS* entry = group.ITEMOS[i];
                 if (entry == nullptr) {
                     continue;
                 }
-                QXElement* item = AppendChildElement(document, "ITEMOS", group_element, nullptr);
-                AppendLeaf(document, item, "ITEMOSVERSION", entry->ITEMOSVERSION);
+                writer.Open("ITEMOS");
+                writer.Leaf("ITEMOSVERSION", entry->ITEMOSVERSION);
+                writer.Close();
                 DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
             }
+            writer.Close();
         }
         if (content->GROUPCMD != nullptr) {
             const ns1__ArrayOfITEMCMDLINE& group = *content->GROUPCMD;
-            QXElement* group_element = AppendChildElement(document, "GROUPCMD", element, nullptr);
+            writer.Open("GROUPCMD");
             DebugLog("\tGROUPCMD : %d ", group.__sizeITEMCMDLINE);
             for (int i = 0; group.ITEMCMDLINE != nullptr && i < group.__sizeITEMCMDLINE; ++i) {
                 const ns1__ITEMCMDLINE* line = group.ITEMCMDLINE[i];
                 if (line == nullptr) {
                     continue;
                 }
-                AppendCommandLine(document, group_element, *line);
+                writer.CommandLine(*line);
                 DebugLog("\t\tITEMCMD : %s ", Text(line->ITEMCMD));
                 for (size_t arg = 1; arg < kCommandTexts.size(); ++arg) {
                     DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(line->*kCommandTexts[arg]));
                 }
             }
+            writer.Close();
         }
-        writer.Write(std::move(entry));
+        writer.Close();
     }
     return writer.Finish("ContentCatalog", context);
 }
@@ -390,22 +398,19 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
     }
     ClearExclusionList(context.client);
     CatalogDocumentWriter writer(kSearchedCatalogFile);
-    QXDocument* document = writer.document();
     for (const ns1__Content* content : accepted_contents) {
-        if (document == nullptr) {
-            break;
-        }
-        std::unique_ptr<QXElement> entry = ContentElement(document, *content);
-        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
-        if (group != nullptr) {
-            QXElement* group_element = AppendChildElement(document, "GROUPCMD", entry.get(), nullptr);
+        writer.Open("content");
+        writer.ContentLeaves(*content);
+        if (const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD) {
+            writer.Open("GROUPCMD");
             for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
                 if (const ns1__ITEMCMDLINE* line = group->ITEMCMDLINE[j]) {
-                    AppendCommandLine(document, group_element, *line);
+                    writer.CommandLine(*line);
                 }
             }
+            writer.Close();
         }
-        writer.Write(std::move(entry));
+        writer.Close();
     }
     return writer.Finish("SearchedCatalog", context) ? 1 : 0;
 }

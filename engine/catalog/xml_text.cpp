@@ -15,22 +15,28 @@ constexpr std::array<std::pair<char, std::string_view>, 5> kReferences = {{
 
 }  // namespace
 
-std::string EscapeXmlText(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        bool replaced = false;
+void AppendEscapedXmlText(std::string& out, std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t special = text.find_first_of("&\"<>'", at);
+        out.append(text.substr(at, special - at));
+        if (special == std::string_view::npos) {
+            return;
+        }
         for (const auto& [character, reference] : kReferences) {
-            if (c == character) {
-                escaped += reference;
-                replaced = true;
+            if (text[special] == character) {
+                out += reference;
                 break;
             }
         }
-        if (!replaced) {
-            escaped += c;
-        }
+        at = special + 1;
     }
+}
+
+std::string EscapeXmlText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    AppendEscapedXmlText(escaped, text);
     return escaped;
 }
 

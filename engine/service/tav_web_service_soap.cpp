@@ -17,7 +17,7 @@ constexpr char kLogInstallationResultAction[] = "http://TAV/TAVWebService/LogIns
 // Texts pass through as UTF-8 bytes; the connection is kept open when the server agrees. Requests are
 // written as a plain tree (no id/href, no xsi:type) in canonical form: no XML declaration, namespaces
 // declared where first used, empty elements as a start and an end tag.
-constexpr soap_mode kInputMode = SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE;
+constexpr soap_mode kInputMode = SOAP_C_UTFSTRING | SOAP_XML_TREE | SOAP_IO_KEEPALIVE;
 constexpr soap_mode kOutputMode = SOAP_C_UTFSTRING | SOAP_XML_TREE | SOAP_XML_CANONICAL | SOAP_IO_KEEPALIVE;
 
 // The status of a received Fault by its code (table prefixes: gSOAP translates the peer's prefix).

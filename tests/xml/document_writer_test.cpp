@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,42 @@ protected:
         EXPECT_EQ(saver.Finish(), 0);
         return qxxml_test::ReadBytes(path);
     }
+    // Saves the root's children without handing over any element: each is written with OpenElement,
+    // AppendLeaf and CloseElement. Null when the tree holds what these cannot write (attributes, content
+    // beside children).
+    std::optional<std::string> SaveStreamedAndRead(QXDocument& doc, int formatted) {
+        const QXElement* root = doc.getDocumentElement();
+        if (root == nullptr || root->getFirstChild() == nullptr) {
+            return std::nullopt;
+        }
+        const std::string path = folder_.File("out.xml");
+        QXDocumentSaver saver;
+        EXPECT_EQ(saver.Begin(&doc, path.c_str(), formatted), 0);
+        for (QXNode* child = root->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            if (!Stream(saver, static_cast<const QXElement*>(child))) {
+                return std::nullopt;
+            }
+        }
+        EXPECT_EQ(saver.Finish(), 0);
+        return qxxml_test::ReadBytes(path);
+    }
+    static bool Stream(QXDocumentSaver& saver, const QXElement* element) {
+        if (element->getAttributes() != nullptr) {
+            return false;
+        }
+        if (element->getFirstChild() == nullptr && element->getContent() != nullptr) {
+            return saver.AppendLeaf(element->getTagName(), element->getContent()) == 0;
+        }
+        if (element->getContent() != nullptr || saver.OpenElement(element->getTagName()) != 0) {
+            return false;
+        }
+        for (QXNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            if (!Stream(saver, static_cast<const QXElement*>(child))) {
+                return false;
+            }
+        }
+        return saver.CloseElement() == 0;
+    }
     // Names in the folder other than the given one (left-over temporary files).
     std::vector<std::string> Others(const std::string& keep) {
         std::vector<std::string> names;
@@ -85,6 +122,19 @@ TEST_F(DocumentWriterTest, WritesTheExactBytes) {
         {"seven-line layout", SevenLines, 1,
          kDeclaration + "\r\n<R>\r\n\t<C>\r\n\t\t<L1>17</L1>\r\n\t\t<L2/>\r\n\t</C>\r\n</R>"},
         {"seven-line layout on one line", SevenLines, 0, kDeclaration + "<R><C><L1>17</L1><L2/></C></R>"},
+        {"siblings at several depths",
+         [](QXDocument& doc) {
+             QXElement* r = Add(doc, &doc, "R");
+             QXElement* a = Add(doc, r, "A");
+             Add(doc, Add(doc, a, "B"), "L", "x");
+             Add(doc, a, "E");
+             Add(doc, r, "F", "");
+             Add(doc, r, "G");
+         },
+         1,
+         kDeclaration +
+             "\r\n<R>\r\n\t<A>\r\n\t\t<B>\r\n\t\t\t<L>x</L>\r\n\t\t</B>\r\n\t\t<E/>\r\n\t</A>\r\n\t<F></F>\r\n\t<G/>"
+             "\r\n</R>"},
         {"root only", [](QXDocument& doc) { Add(doc, &doc, "R"); }, 1, kDeclaration + "\r\n<R/>"},
         {"root only on one line", [](QXDocument& doc) { Add(doc, &doc, "R"); }, 0, kDeclaration + "<R/>"},
         {"no root", [](QXDocument&) {}, 1, kDeclaration + "\r\n"},
@@ -124,6 +174,9 @@ TEST_F(DocumentWriterTest, WritesTheExactBytes) {
         QXDocument doc;
         c.build(doc);
         EXPECT_EQ(SaveAndRead(doc, c.formatted), c.expected) << c.what;
+        if (const std::optional<std::string> streamed = SaveStreamedAndRead(doc, c.formatted)) {
+            EXPECT_EQ(*streamed, c.expected) << c.what << " (streamed)";
+        }
         EXPECT_EQ(SaveChildByChildAndRead(doc, c.formatted), c.expected) << c.what << " (child by child)";
     }
 }
@@ -257,3 +310,34 @@ TEST_F(DocumentWriterTest, WriteErrorKeepsTheOldDocument) {
 }
 
 }  // namespace
+
+// Streamed elements and handed-over ones mix; Finish closes what is still open; closing with nothing open
+// fails the save and leaves the old document.
+TEST_F(DocumentWriterTest, StreamedElementsMixWithAppendedOnes) {
+    const std::string path = folder_.File("out.xml");
+    QXDocument doc;
+    Add(doc, &doc, "R");
+    std::unique_ptr<QXElement> leaf(doc.createElement("H"));
+    leaf->setContent("7");
+    {
+        QXDocumentSaver saver;
+        ASSERT_EQ(saver.Begin(&doc, path.c_str(), 1), 0);
+        EXPECT_EQ(saver.OpenElement("A"), 0);
+        EXPECT_EQ(saver.Append(leaf.get()), 0);
+        EXPECT_EQ(saver.OpenElement("B"), 0);
+        EXPECT_EQ(saver.Finish(), 0);
+    }
+    EXPECT_EQ(qxxml_test::ReadBytes(path), kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
+
+    QXDocumentSaver saver;
+    ASSERT_EQ(saver.Begin(&doc, path.c_str(), 1), 0);
+    EXPECT_EQ(saver.AppendLeaf("C", "x"), 0);
+    EXPECT_EQ(saver.CloseElement(), -1);
+    EXPECT_EQ(saver.AppendLeaf("D", "y"), -1);
+    EXPECT_EQ(saver.Finish(), -1);
+    EXPECT_EQ(qxxml_test::ReadBytes(path), kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
+    EXPECT_TRUE(Others("out.xml").empty());
+    QXDocumentSaver unbegun;
+    EXPECT_EQ(unbegun.OpenElement("A"), -1);
+    EXPECT_EQ(unbegun.CloseElement(), -1);
+}

@@ -98,6 +98,7 @@ void QXDocumentSaver::Abandon() {
     }
     document_ = nullptr;
     root_open_ = false;
+    opened_.clear();
 }
 
 int QXDocumentSaver::Begin(QXDocument* document, const char* path, int formatted) {
@@ -147,12 +148,12 @@ int QXDocumentSaver::Flush() {
     return result;
 }
 
-int QXDocumentSaver::Append(QXElement* element) {
+int QXDocumentSaver::BeginChild() {
     if (stream_ == nullptr) {
         return -1;
     }
     QXElement* root = document_ != nullptr ? document_->root_ : nullptr;
-    if (root == nullptr || element == nullptr || failed_) {
+    if (root == nullptr || failed_) {
         failed_ = true;
         return -1;
     }
@@ -165,8 +166,24 @@ int QXDocumentSaver::Append(QXElement* element) {
         root_open_ = true;
     }
     // Each child starts on a line of its own, as the walk over a whole tree puts it.
-    if ((document_->formatted_ != 0 && Put("\r\n", 2) != 0) ||
-        document_->WriteElement(*this, element, 1) != 0) {
+    const bool first_of_bare = !opened_.empty() && opened_.back().bare;
+    if ((first_of_bare && Put(">", 1) != 0) || (document_->formatted_ != 0 && Put("\r\n", 2) != 0)) {
+        failed_ = true;
+        return -1;
+    }
+    if (first_of_bare) {
+        opened_.back().bare = false;
+    }
+    return 0;
+}
+
+int QXDocumentSaver::Append(QXElement* element) {
+    if (element == nullptr) {
+        failed_ = failed_ || stream_ != nullptr;
+        return -1;
+    }
+    if (BeginChild() != 0 ||
+        document_->WriteElement(*this, element, static_cast<int>(opened_.size()) + 1) != 0) {
         failed_ = true;
         return -1;
     }
@@ -177,7 +194,7 @@ int QXDocumentSaver::Finish() {
     if (stream_ == nullptr) {
         return -1;
     }
-    bool written = !failed_;
+    bool written = !failed_ && CloseOpenElements() == 0;
     if (written && document_ != nullptr && document_->root_ != nullptr) {
         QXDocument& document = *document_;
         written = root_open_ ? (document.formatted_ == 0 || Put("\r\n", 2) == 0) && Put("</", 2) == 0 &&

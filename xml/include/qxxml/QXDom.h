@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qxxml/export.h"
@@ -356,7 +357,15 @@ public:
     // Writes element as the root's next child: 0; -1 without a begun save, and for a null element, a
     // document without a root or a failed write, which fail the save as a whole.
     int Append(QXElement* element);
-    // Completes the file and puts it in place: 0, else -1.
+    // Writing elements without building them. OpenElement starts an element without content as the next
+    // child of the innermost element still open (the root's next child when none is), AppendLeaf writes an
+    // element with that content and no children there, CloseElement ends the innermost open element. The
+    // bytes are those Append writes for the same elements; content is written as it stands, so it must
+    // already be escaped. 0, else -1: as for Append, and CloseElement with nothing open.
+    int OpenElement(const char* name);
+    int AppendLeaf(const char* name, std::string_view content);
+    int CloseElement();
+    // Completes the file and puts it in place: 0, else -1; elements still open are closed first.
     int Finish();
 
 private:
@@ -368,8 +377,20 @@ private:
     int Put(const char* bytes, std::size_t size);
     int Put(const char* text);
     int Flush();
+    // Opens the root when its first child comes and writes what goes before the start tag of a child of
+    // the innermost open element (its indentation aside): 0, else -1 (the save then fails).
+    int BeginChild();
+    // Finish's part for elements streamed with OpenElement and not yet closed.
+    int CloseOpenElements();
+
+    // An element begun with OpenElement; `bare` while its start tag still waits for ">" or "/>".
+    struct OpenedElement {
+        std::string name;
+        bool bare = true;
+    };
 
     std::string pending_;
+    std::vector<OpenedElement> opened_;
     QXDocument* document_ = nullptr;
     std::FILE* stream_ = nullptr;
     int lock_fd_ = -1;
