@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -128,13 +129,13 @@ protected:
         const auto node_before = [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
             return before(*a, *b);
         };
+        std::erase(items, nullptr);
+        // Sorted where the items lie side by side, then linked in that order.
+        std::stable_sort(items.begin(), items.end(), node_before);
         Nodes incoming;
         for (std::unique_ptr<T>& item : items) {
-            if (item) {
-                incoming.push_back(std::move(item));
-            }
+            incoming.push_back(std::move(item));
         }
-        incoming.sort(node_before);
         nodes_.merge(incoming, node_before);
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -396,6 +399,18 @@ TEST_F(CatalogSearchTest, ItemsWithTooManyCommandsAreDropped) {
     ASSERT_EQ(SearchedCatalog(fixture_.Catalog({fixture_.Entry(many), fixture_.Entry(most)}), context_), 1);
     EXPECT_EQ(ListedIds(), std::vector<std::string>{"MOST"});
     EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")).find("MANY"), std::string::npos);
+}
+
+// The leading number is read as strtol reads it in base 10, then held to the range of int.
+TEST(CatalogNumbers, LeadingNumberReadsLikeStrtol) {
+    const char* const texts[] = {"",     "7",   " 12", "\t\n-3x", "+7",  "- 5", "1.9",  "0012", "abc",
+                                 "2147483647", "2147483648", "-2147483648", "-2147483649",
+                                 "99999999999999999999999", "-99999999999999999999999", "\v\f\r 4"};
+    for (const char* text : texts) {
+        const long expected = std::clamp<long>(std::strtol(text, nullptr, 10), std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max());
+        EXPECT_EQ(LeadingNumber(text), expected) << text;
+    }
 }
 
 TEST(XmlText, EscapeAndUnescape) {
