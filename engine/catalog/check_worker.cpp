@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/catalog/searched_catalog_reader.h"
 #include "engine/common/debug_log.h"
 #include "engine/common/os_language.h"
 #include "engine/inventory/device_drivers.h"
@@ -75,7 +74,8 @@ int CheckForUpdatesThread(CatalogSearchContext context, const std::function<void
     } else {
         WriteLastCheckTime();
         progress.percent = 75;
-        if (SearchedCatalogIsEmpty() == 1) {
+        // The list holds what the search just saved to "SearchedCatalog.xml"; the file is not read back.
+        if (context.items->IsEmpty()) {
             DebugTrace("%s", "EMPTY GO");
             progress.state = kCheckNothingFound;
         } else {

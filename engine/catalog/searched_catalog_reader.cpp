@@ -103,51 +103,7 @@ std::unique_ptr<UpdateItem> ReadItem(const QXElement& content) {
     return item;
 }
 
-// Reads a document's events without building its tree and tells whether the document element has a
-// child named "content". Elements are placed as the tree builder places them: each under the element
-// open at its start, one that starts after the document element ended under the document element.
-class ContentChildScan final : public QXParser {
-public:
-    bool found() const { return found_; }
-
-protected:
-    int startDocument() override { return 0; }
-    int startElement(const char* name, PebbleHashtable*) override {
-        if (!root_started_) {
-            root_started_ = true;
-            return 0;
-        }
-        if (open_below_root_ == 0 && std::strcmp(name, "content") == 0) {
-            found_ = true;
-        }
-        ++open_below_root_;
-        return 0;
-    }
-    int characters(char*, int, int) override { return 0; }
-    int endElement(const char*) override {
-        if (open_below_root_ > 0) {
-            --open_below_root_;
-        }
-        return 0;
-    }
-    int endDocument() override { return 0; }
-
-private:
-    bool root_started_ = false;
-    size_t open_below_root_ = 0;  // elements open inside the document element
-    bool found_ = false;
-};
-
 }  // namespace
-
-int SearchedCatalogIsEmpty() {
-    const std::filesystem::path path = ProductPath(kSearchedCatalogFile);
-    ContentChildScan scan;
-    if (path.empty() || scan.loadFile(path.c_str()) != 0) {
-        return 1;
-    }
-    return scan.found() ? 0 : 1;
-}
 
 int ReadSearchedCatalog(const std::filesystem::path& path, std::vector<std::unique_ptr<UpdateItem>>& items) {
     QXParser parser;

@@ -6,9 +6,6 @@
 
 #include "engine/catalog/item_list.h"
 
-// 1 when "SearchedCatalog.xml" of the product folder cannot be read or holds no "content" element, else 0.
-int SearchedCatalogIsEmpty();
-
 // The items of a "SearchedCatalog.xml" in document order, texts unescaped, commands in their slots. An
 // entry whose ID cannot be a file name, or with more than UpdateItem::kMaxCommands commands, is left out
 // (logged). 1, or 0 when the document cannot be read.

@@ -13,24 +13,28 @@ constexpr std::array<std::pair<char, std::string_view>, 5> kReferences = {{
     {'\'', "&apos;"},
 }};
 
+// Index + 1 into kReferences of each byte that is replaced, else 0.
+constexpr std::array<unsigned char, 256> kReferenceOf = [] {
+    std::array<unsigned char, 256> table{};
+    for (size_t i = 0; i < kReferences.size(); ++i) {
+        table[static_cast<unsigned char>(kReferences[i].first)] = static_cast<unsigned char>(i + 1);
+    }
+    return table;
+}();
+
 }  // namespace
 
 void AppendEscapedXmlText(std::string& out, std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t special = text.find_first_of("&\"<>'", at);
-        out.append(text.substr(at, special - at));
-        if (special == std::string_view::npos) {
-            return;
+    size_t run = 0;  // start of the bytes not yet appended
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char reference = kReferenceOf[static_cast<unsigned char>(text[at])];
+        if (reference != 0) {
+            out.append(text.data() + run, at - run);
+            out += kReferences[reference - 1].second;
+            run = at + 1;
         }
-        for (const auto& [character, reference] : kReferences) {
-            if (text[special] == character) {
-                out += reference;
-                break;
-            }
-        }
-        at = special + 1;
     }
+    out.append(text.data() + run, text.size() - run);
 }
 
 std::string EscapeXmlText(std::string_view text) {

@@ -25,9 +25,25 @@ int QXDocumentSaver::AppendLeaf(const char* name, std::string_view content) {
     }
     const size_t length = std::strlen(name);
     const int depth = static_cast<int>(opened_.size()) + 1;
-    if (BeginChild() != 0 || document_->WriteIndent(*this, depth) != 0 || Put("<", 1) != 0 ||
-        Put(name, length) != 0 || Put(">", 1) != 0 || Put(content.data(), content.size()) != 0 ||
-        Put("</", 2) != 0 || Put(name, length) != 0 || Put(">", 1) != 0) {
+    if (BeginChild() != 0 || document_->WriteIndent(*this, depth) != 0) {
+        failed_ = true;
+        return -1;
+    }
+    // The leaf in one piece: "<name>content</name>".
+    const size_t start = pending_.size();
+    pending_.resize(start + 2 * length + content.size() + 5);
+    char* out = pending_.data() + start;
+    *out++ = '<';
+    out = static_cast<char*>(std::memcpy(out, name, length)) + length;
+    *out++ = '>';
+    if (!content.empty()) {
+        out = static_cast<char*>(std::memcpy(out, content.data(), content.size())) + content.size();
+    }
+    *out++ = '<';
+    *out++ = '/';
+    out = static_cast<char*>(std::memcpy(out, name, length)) + length;
+    *out = '>';
+    if (Put("", 0) != 0) {
         failed_ = true;
         return -1;
     }

@@ -208,42 +208,6 @@ TEST_F(CatalogSearchTest, SortAndFirstItemRule) {
     }
 }
 
-TEST_F(CatalogSearchTest, SearchedCatalogIsEmptyUnlessTheRootHasAContentChild) {
-    const std::filesystem::path searched = ProductPath("SearchedCatalog.xml");
-    const struct {
-        const char* text;  // null: no file
-        int empty;
-    } cases[] = {
-        {nullptr, 1},
-        {"", 1},
-        {"not a document", 1},
-        {"<contentCatalog/>", 1},
-        {"<contentCatalog></contentCatalog>", 1},
-        {"<contentCatalog><content/></contentCatalog>", 0},
-        {"<?xml "
-         "version=\"1.0\"?>\n<contentCatalog>\n\t<content>\n\t\t<ID>A</ID>\n\t</content>\n</contentCatalog>",
-         0},
-        {"<contentCatalog><other/><content a=\"1\">x</content></contentCatalog>", 0},
-        {"<contentCatalog><Content/></contentCatalog>", 1},
-        {"<contentCatalog><group><content/></group></contentCatalog>", 1},
-        {"<content/>", 1},
-        {"<contentCatalog><content/>", 1},
-        {"<contentCatalog><content/><a></b></contentCatalog>", 1},
-        {"<contentCatalog><content/></contentCatalog>trailing text", 1},
-        {"<contentCatalog><content/></contentCatalog><!-- note -->", 0},
-        {"<contentCatalog/><content/>", 0},
-        {"<contentCatalog><a/></contentCatalog><content><content/></content>", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text == nullptr ? "no file" : c.text);
-        std::filesystem::remove(searched);
-        if (c.text != nullptr) {
-            WriteFile(searched, c.text);
-        }
-        EXPECT_EQ(SearchedCatalogIsEmpty(), c.empty);
-    }
-}
-
 TEST_F(CatalogSearchTest, AnswersWithoutEntriesWriteTheRootAlone) {
     const std::filesystem::path searched = ProductPath("SearchedCatalog.xml");
     const std::filesystem::path content = ProductPath("ContentCatalog.xml");
@@ -255,15 +219,12 @@ TEST_F(CatalogSearchTest, AnswersWithoutEntriesWriteTheRootAlone) {
     };
     for (const auto& [label, catalog] : answers) {
         ASSERT_EQ(SearchedCatalog(fixture_.Catalog({fixture_.Entry(ApplicableEntry("OLD"))}), context_), 1);
-        ASSERT_EQ(SearchedCatalogIsEmpty(), 0);
+        ASSERT_FALSE(items_.IsEmpty());
         ASSERT_EQ(HandleCatalogAnswer(context_, catalog), 1) << label;
         EXPECT_TRUE(items_.IsEmpty()) << label;
         EXPECT_EQ(ReadFile(searched), kDeclaration + "<contentCatalog/>") << label;
         EXPECT_EQ(ReadFile(content), kDeclaration + "<contentCatalog/>") << label;
-        EXPECT_EQ(SearchedCatalogIsEmpty(), 1) << label;
     }
-    std::filesystem::remove(searched);
-    EXPECT_EQ(SearchedCatalogIsEmpty(), 1);
 }
 
 // Every leaf of an item, with `texts` filled in, in document form at `depth` tabs.
