@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/catalog/catalog_fields.h"
@@ -17,6 +20,7 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
+#include "platform/log_sink.h"
 
 namespace {
 
@@ -59,6 +63,9 @@ std::unique_ptr<QXDocument> NewCatalogDocument() {
 }
 
 void LogContent(int position, const ns1__Content& content) {
+    if (!platform::LogSink::TakesRecords()) {
+        return;
+    }
     DebugLog("< %d >. ITEM", position);
     for (size_t i = 0; i < kItemTextCount; ++i) {
         const char* text = Text(content.*kContentTexts[i]);
@@ -118,23 +125,39 @@ public:
         Close();
     }
 
-    // Completes the document and logs the save; true when it was saved or there was no document.
-    bool Finish(const char* title, CatalogSearchContext& context) {
-        if (document_ == nullptr) {
-            return true;
-        }
-        if (writing_) {
+    // Completes the document: true when it was saved or there was no document. Touches nothing but the
+    // file, so it may run on another thread than the rest.
+    bool Complete() {
+        if (document_ != nullptr && writing_) {
             errno = 0;
             writing_ = saver_.Finish() == 0;
             error_ = writing_ ? 0 : errno;
         }
+        return document_ == nullptr || writing_;
+    }
+    // Ends the save as failed with that error; the earlier document stays.
+    void Fail(int error) {
+        writing_ = false;
+        error_ = error;
+    }
+    // Logs the completed save and records its failure in the context: when no failure is recorded yet,
+    // or over one recorded by a save that began later (`began_first`).
+    bool Report(const char* title, CatalogSearchContext& context, bool began_first = false) {
+        if (document_ == nullptr) {
+            return true;
+        }
         DebugLog("%s", "");
         DebugLog("[Save %s] Result(%s) Path(%s)", title, writing_ ? "Success" : "Fail", path_.c_str());
-        if (!writing_ && context.save_failure != nullptr && context.save_failure->path.empty()) {
+        if (!writing_ && context.save_failure != nullptr &&
+            (began_first || context.save_failure->path.empty())) {
             *context.save_failure =
                 DocumentSaveFailure{path_.empty() ? std::filesystem::path(file_) : path_, error_};
         }
         return writing_;
+    }
+    bool Finish(const char* title, CatalogSearchContext& context) {
+        Complete();
+        return Report(title, context);
     }
 
 private:
@@ -281,11 +304,24 @@ int HasItemCommand(const ns1__Content* item) {
 
 namespace {
 
-// Writes "ContentCatalog.xml" from every entry of the answer and collects the excluded IDs into the
-// client's exclusion list. False when the document could not be saved.
-bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
-    CWebServiceClient* client = context.client;
-    CatalogDocumentWriter writer(kContentCatalogFile);
+// The IDs the answer's entries exclude, into the client's exclusion list.
+void CollectExclusions(const ns1__ContentCatalog* catalog, CWebServiceClient* client) {
+    const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
+    const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
+    for (int index = 0; client != nullptr && index < total; ++index) {
+        const ns1__Content* content = list->Content[index];
+        const ns1__ArrayOfEXCLUEITEM* group = content != nullptr ? content->GROUPITEM : nullptr;
+        for (int i = 0; group != nullptr && group->EXCLUEITEM != nullptr && i < group->__sizeEXCLUEITEM; ++i) {
+            const ns1__EXCLUEITEM* entry = group->EXCLUEITEM[i];
+            if (entry != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
+                client->exclusionList().emplace_back(entry->EXITEMID);
+            }
+        }
+    }
+}
+
+// Writes every entry of the answer into "ContentCatalog.xml" (not completed), logging each.
+void WriteContentCatalog(const ns1__ContentCatalog* catalog, CatalogDocumentWriter& writer) {
     const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     DebugLog("Total Contents : %d", total);
@@ -309,9 +345,6 @@ bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext
                 writer.Open("EXCLUEITEM");
                 writer.Leaf("EXITEMID", entry->EXITEMID);
                 writer.Close();
-                if (client != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
-                    client->exclusionList().emplace_back(entry->EXITEMID);
-                }
                 DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
             }
             writer.Close();
@@ -351,6 +384,14 @@ bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext
         }
         writer.Close();
     }
+}
+
+// Saves "ContentCatalog.xml" from every entry of the answer after collecting the excluded IDs into the
+// client's exclusion list: true when saved.
+bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
+    CollectExclusions(catalog, context.client);
+    CatalogDocumentWriter writer(kContentCatalogFile);
+    WriteContentCatalog(catalog, writer);
     return writer.Finish("ContentCatalog", context);
 }
 
@@ -430,8 +471,35 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
     LogBanner("\tGetContentCatalog");
     ClearExclusionList(context.client);
-    const bool saved = SaveContentCatalog(catalog, context);
-    const int searched = SearchedCatalog(catalog, context);
+    if (platform::LogSink::TakesRecords()) {
+        // The log tells of one document after the other.
+        const bool saved = SaveContentCatalog(catalog, context);
+        const int searched = SearchedCatalog(catalog, context);
+        return saved ? searched : 0;
+    }
+    // Nobody reads the log: "ContentCatalog.xml" is written on a thread of its own while the search
+    // runs. Both only read the answer; the writer touches nothing but its file.
+    CollectExclusions(catalog, context.client);
+    CatalogDocumentWriter content_writer(kContentCatalogFile);
+    const auto write_content = [&content_writer, catalog] {
+        try {
+            WriteContentCatalog(catalog, content_writer);
+            content_writer.Complete();
+        } catch (const std::bad_alloc&) {
+            content_writer.Fail(ENOMEM);
+        }
+    };
+    int searched = 0;
+    {
+        std::jthread content_thread;
+        try {
+            content_thread = std::jthread(write_content);
+        } catch (const std::system_error&) {
+            write_content();
+        }
+        searched = SearchedCatalog(catalog, context);
+    }
+    const bool saved = content_writer.Report("ContentCatalog", context, true);
     return saved ? searched : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/catalog/update_conditions.h"
 #include "engine/catalog/xml_text.h"
 #include "engine/common/product_paths.h"
+#include "platform/log_sink.h"
 #include "tests/engine/common/test_machine_root.h"
 
 namespace {
@@ -162,10 +163,15 @@ TEST_F(CatalogSearchTest, ExclusionListComesFromTheWholeCatalog) {
     ns1__ContentCatalog* catalog =
         fixture_.Catalog({fixture_.Entry(ApplicableEntry("A")), fixture_.Entry(ApplicableEntry("B")),
                           fixture_.Entry(excluder)});
-    ASSERT_EQ(HandleCatalogAnswer(context_, catalog), 1);
-    // B is listed before the entry that excludes it; D excludes itself.
-    EXPECT_EQ(ListedIds(), std::vector<std::string>{"A"});
-    EXPECT_TRUE(client_.exclusionList().empty());
+    for (const char* log : {"off", "stderr"}) {
+        SCOPED_TRACE(log);
+        platform::LogSink::Configure(log);
+        ASSERT_EQ(HandleCatalogAnswer(context_, catalog), 1);
+        platform::LogSink::Reset();
+        // B is listed before the entry that excludes it; D excludes itself.
+        EXPECT_EQ(ListedIds(), std::vector<std::string>{"A"});
+        EXPECT_TRUE(client_.exclusionList().empty());
+    }
 }
 
 TEST_F(CatalogSearchTest, SortAndFirstItemRule) {
@@ -273,7 +279,6 @@ TEST_F(CatalogSearchTest, DocumentsInTheirExactForm) {
     EntrySpec second;
     second.texts = {{"ID", "B2"}, {"CHKKIND", "FIRMWARE_HDD"}};
     ns1__ContentCatalog* catalog = fixture_.Catalog({fixture_.Entry(first), nullptr, fixture_.Entry(second)});
-    ASSERT_EQ(HandleCatalogAnswer(context_, catalog), 1);
 
     const std::vector<std::pair<std::string, std::string>> first_texts = {
         {"ID", "A1"},
@@ -317,12 +322,18 @@ TEST_F(CatalogSearchTest, DocumentsInTheirExactForm) {
         Leaves({{"ID", "B2"}, {"CHKKIND", "FIRMWARE_HDD"}}, 2) +
         "\t</content>\r\n"
         "</contentCatalog>";
-    EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml")), expected_content);
-
     const std::string expected_searched = kDeclaration + "<contentCatalog>\r\n\t<content>\r\n" +
                                           Leaves(first_texts, 2) + commands +
                                           "\t</content>\r\n</contentCatalog>";
-    EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")), expected_searched);
+    // With the log off, the first document is written beside the search.
+    for (const char* log : {"off", "stderr"}) {
+        SCOPED_TRACE(log);
+        platform::LogSink::Configure(log);
+        ASSERT_EQ(HandleCatalogAnswer(context_, catalog), 1);
+        platform::LogSink::Reset();
+        EXPECT_EQ(ReadFile(ProductPath("ContentCatalog.xml")), expected_content);
+        EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")), expected_searched);
+    }
 
     ASSERT_EQ(items_.Count(), 1);
     const UpdateItem& item = *items_.Head();
@@ -360,6 +371,38 @@ TEST_F(CatalogSearchTest, ItemsWithTooManyCommandsAreDropped) {
     ASSERT_EQ(SearchedCatalog(fixture_.Catalog({fixture_.Entry(many), fixture_.Entry(most)}), context_), 1);
     EXPECT_EQ(ListedIds(), std::vector<std::string>{"MOST"});
     EXPECT_EQ(ReadFile(ProductPath("SearchedCatalog.xml")).find("MANY"), std::string::npos);
+}
+
+// A document that cannot be saved fails the answer and is named; when both fail, "ContentCatalog.xml"
+// is, in either log mode.
+TEST_F(CatalogSearchTest, TheFirstDocumentThatCannotBeSavedIsNamed) {
+    ns1__ContentCatalog* catalog = fixture_.Catalog({fixture_.Entry(ApplicableEntry("A1"))});
+    const struct {
+        std::vector<const char*> blocked;  // names taken by folders, so the save cannot put its file there
+        const char* named;
+    } cases[] = {
+        {{"SearchedCatalog.xml"}, "SearchedCatalog.xml"},
+        {{"ContentCatalog.xml"}, "ContentCatalog.xml"},
+        {{"ContentCatalog.xml", "SearchedCatalog.xml"}, "ContentCatalog.xml"},
+    };
+    for (const char* log : {"off", "stderr"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(log) + " " + c.named + " of " + std::to_string(c.blocked.size()));
+            for (const char* name : {"ContentCatalog.xml", "SearchedCatalog.xml"}) {
+                std::filesystem::remove_all(ProductPath(name));
+            }
+            for (const char* name : c.blocked) {
+                std::filesystem::create_directories(ProductPath(name) / "inside");
+            }
+            DocumentSaveFailure failure;
+            context_.save_failure = &failure;
+            platform::LogSink::Configure(log);
+            EXPECT_EQ(HandleCatalogAnswer(context_, catalog), 0);
+            platform::LogSink::Reset();
+            EXPECT_EQ(failure.path, ProductPath(c.named));
+            context_.save_failure = nullptr;
+        }
+    }
 }
 
 // The leading number is read as strtol reads it in base 10, then held to the range of int.
