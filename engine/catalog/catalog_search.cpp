@@ -240,21 +240,7 @@ bool IsValidCatalogId(std::string_view id) {
 }
 
 int LeadingNumber(std::string_view text) {
-    // As strtol in base 10 reads it (white space, a sign, digits), held to the range of int.
-    size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
-        ++at;
-    }
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        ++at;
-    }
-    constexpr long long kLimit = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = std::min(value * 10 + (text[at] - '0'), kLimit);
-    }
-    return static_cast<int>(std::clamp<long long>(negative ? -value : value, std::numeric_limits<int>::min(),
+    return static_cast<int>(std::clamp<long long>(LeadingDecimal(text), std::numeric_limits<int>::min(),
                                                   std::numeric_limits<int>::max()));
 }
 

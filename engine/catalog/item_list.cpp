@@ -1,17 +1,15 @@
 #include "engine/catalog/item_list.h"
 
-#include <cctype>
+#include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <string_view>
 
-namespace {
-
-// The decimal number at the start of `text` as atol reads it (leading white space and a sign allowed),
-// clamped to the range of long long; 0 when there is none.
-long long LeadingNumber(std::string_view text) {
+long long LeadingDecimal(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
         ++i;
     }
     bool negative = false;
@@ -32,8 +30,6 @@ long long LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-}  // namespace
-
 void MXSortedPtrList::Insert(std::unique_ptr<UpdateItem> item) {
     if (!item) {
         return;
@@ -52,33 +48,37 @@ void MXSortedPtrList::Insert(std::unique_ptr<UpdateItem> item) {
 }
 
 void MXSortedPtrList::InsertAll(std::vector<std::unique_ptr<UpdateItem>> items) {
-    MergeSorted(std::move(items),
-                [this](const UpdateItem& a, const UpdateItem& b) { return compare_(a, b) > 0; });
+    const auto before = [this](const UpdateItem& a, const UpdateItem& b) { return compare_(a, b) > 0; };
+    if (compare_ != &CompareUpdateItems) {
+        MergeSorted(std::move(items), before);
+        return;
+    }
+    // The client's order compares three numbers of each item: they are read once per item and the batch
+    // is sorted on them, instead of reading two items' texts at every comparison.
+    std::erase(items, nullptr);
+    std::vector<std::pair<ClientOrderKey, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        keys.emplace_back(ClientOrderKeyOf(*items[i]), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::unique_ptr<UpdateItem>> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(items[key.second]));
+    }
+    MergeRun(std::move(sorted), before);
+}
+
+ClientOrderKey ClientOrderKeyOf(const UpdateItem& item) {
+    return {LeadingDecimal(item.kind), -LeadingDecimal(item.autoinstall), LeadingDecimal(item.independentinstall)};
 }
 
 int CompareUpdateItems(const UpdateItem& a, const UpdateItem& b) {
-    const long long kind_a = LeadingNumber(a.kind);
-    const long long kind_b = LeadingNumber(b.kind);
-    if (kind_a < kind_b) {
-        return 1;
-    }
-    if (kind_a > kind_b) {
-        return -1;
-    }
-    const long long auto_a = LeadingNumber(a.autoinstall);
-    const long long auto_b = LeadingNumber(b.autoinstall);
-    if (auto_a > auto_b) {
-        return 1;
-    }
-    if (auto_a < auto_b) {
-        return -1;
-    }
-    const long long alone_a = LeadingNumber(a.independentinstall);
-    const long long alone_b = LeadingNumber(b.independentinstall);
-    if (alone_a < alone_b) {
-        return 1;
-    }
-    return alone_a == alone_b ? 0 : -1;
+    const ClientOrderKey key_a = ClientOrderKeyOf(a);
+    const ClientOrderKey key_b = ClientOrderKeyOf(b);
+    return key_a < key_b ? 1 : key_a == key_b ? 0 : -1;
 }
 
 void ClearItemFlags(MXPtrList<UpdateItem>& list) {

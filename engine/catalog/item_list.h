@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,17 +128,25 @@ protected:
     // equal items those already in the list come first. Null items are ignored.
     template <typename Before>
     void MergeSorted(std::vector<std::unique_ptr<T>> items, Before before) {
-        const auto node_before = [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-            return before(*a, *b);
-        };
         std::erase(items, nullptr);
         // Sorted where the items lie side by side, then linked in that order.
-        std::stable_sort(items.begin(), items.end(), node_before);
+        std::stable_sort(items.begin(), items.end(),
+                         [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+                             return before(*a, *b);
+                         });
+        MergeRun(std::move(items), before);
+    }
+
+    // MergeSorted for a batch already in that order, without nulls.
+    template <typename Before>
+    void MergeRun(std::vector<std::unique_ptr<T>> sorted, Before before) {
         Nodes incoming;
-        for (std::unique_ptr<T>& item : items) {
+        for (std::unique_ptr<T>& item : sorted) {
             incoming.push_back(std::move(item));
         }
-        nodes_.merge(incoming, node_before);
+        nodes_.merge(incoming, [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+            return before(*a, *b);
+        });
     }
 
 private:
@@ -169,9 +179,16 @@ private:
     CompareFunction compare_;
 };
 
+// The decimal number at the start of `text` as strtoll reads it in base 10 and the C locale (leading white
+// space and a sign allowed), held to the range of long long; 0 when there is none.
+long long LeadingDecimal(std::string_view text);
+
 // The client's order: KIND ascending, then AUTOINSTALL descending, then INDEPENDENTINSTALL ascending,
 // each the decimal number at the start of its text (0 when there is none).
 int CompareUpdateItems(const UpdateItem& a, const UpdateItem& b);
+// That order as a key: items sort before others exactly when their keys are smaller.
+using ClientOrderKey = std::array<long long, 3>;
+ClientOrderKey ClientOrderKeyOf(const UpdateItem& item);
 
 // Sets tried, downloaded and selected to 0 for every item; visited and queued stay.
 void ClearItemFlags(MXPtrList<UpdateItem>& list);
