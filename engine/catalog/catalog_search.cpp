@@ -297,7 +297,8 @@ void CollectExclusions(const ns1__ContentCatalog* catalog, CWebServiceClient* cl
     for (int index = 0; client != nullptr && index < total; ++index) {
         const ns1__Content* content = list->Content[index];
         const ns1__ArrayOfEXCLUEITEM* group = content != nullptr ? content->GROUPITEM : nullptr;
-        for (int i = 0; group != nullptr && group->EXCLUEITEM != nullptr && i < group->__sizeEXCLUEITEM; ++i) {
+        for (int i = 0; group != nullptr && group->EXCLUEITEM != nullptr && i < group->__sizeEXCLUEITEM;
+             ++i) {
             const ns1__EXCLUEITEM* entry = group->EXCLUEITEM[i];
             if (entry != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
                 client->exclusionList().emplace_back(entry->EXITEMID);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
-#include <vector>
 #include <limits>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 long long LeadingDecimal(std::string_view text) {
     std::size_t i = 0;
@@ -72,7 +72,8 @@ void MXSortedPtrList::InsertAll(std::vector<std::unique_ptr<UpdateItem>> items) 
 }
 
 ClientOrderKey ClientOrderKeyOf(const UpdateItem& item) {
-    return {LeadingDecimal(item.kind), -LeadingDecimal(item.autoinstall), LeadingDecimal(item.independentinstall)};
+    return {LeadingDecimal(item.kind), -LeadingDecimal(item.autoinstall),
+            LeadingDecimal(item.independentinstall)};
 }
 
 int CompareUpdateItems(const UpdateItem& a, const UpdateItem& b) {

@@ -130,10 +130,9 @@ protected:
     void MergeSorted(std::vector<std::unique_ptr<T>> items, Before before) {
         std::erase(items, nullptr);
         // Sorted where the items lie side by side, then linked in that order.
-        std::stable_sort(items.begin(), items.end(),
-                         [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-                             return before(*a, *b);
-                         });
+        std::stable_sort(
+            items.begin(), items.end(),
+            [&before](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return before(*a, *b); });
         MergeRun(std::move(items), before);
     }
 

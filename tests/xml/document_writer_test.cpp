@@ -132,9 +132,9 @@ TEST_F(DocumentWriterTest, WritesTheExactBytes) {
              Add(doc, r, "G");
          },
          1,
-         kDeclaration +
-             "\r\n<R>\r\n\t<A>\r\n\t\t<B>\r\n\t\t\t<L>x</L>\r\n\t\t</B>\r\n\t\t<E/>\r\n\t</A>\r\n\t<F></F>\r\n\t<G/>"
-             "\r\n</R>"},
+         kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<B>\r\n\t\t\t<L>x</L>\r\n\t\t</B>\r\n\t\t<E/>\r\n\t</"
+                        "A>\r\n\t<F></F>\r\n\t<G/>"
+                        "\r\n</R>"},
         {"root only", [](QXDocument& doc) { Add(doc, &doc, "R"); }, 1, kDeclaration + "\r\n<R/>"},
         {"root only on one line", [](QXDocument& doc) { Add(doc, &doc, "R"); }, 0, kDeclaration + "<R/>"},
         {"no root", [](QXDocument&) {}, 1, kDeclaration + "\r\n"},
@@ -327,7 +327,8 @@ TEST_F(DocumentWriterTest, StreamedElementsMixWithAppendedOnes) {
         EXPECT_EQ(saver.OpenElement("B"), 0);
         EXPECT_EQ(saver.Finish(), 0);
     }
-    EXPECT_EQ(qxxml_test::ReadBytes(path), kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
+    EXPECT_EQ(qxxml_test::ReadBytes(path),
+              kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
 
     QXDocumentSaver saver;
     ASSERT_EQ(saver.Begin(&doc, path.c_str(), 1), 0);
@@ -335,7 +336,8 @@ TEST_F(DocumentWriterTest, StreamedElementsMixWithAppendedOnes) {
     EXPECT_EQ(saver.CloseElement(), -1);
     EXPECT_EQ(saver.AppendLeaf("D", "y"), -1);
     EXPECT_EQ(saver.Finish(), -1);
-    EXPECT_EQ(qxxml_test::ReadBytes(path), kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
+    EXPECT_EQ(qxxml_test::ReadBytes(path),
+              kDeclaration + "\r\n<R>\r\n\t<A>\r\n\t\t<H>7</H>\r\n\t\t<B/>\r\n\t</A>\r\n</R>");
     EXPECT_TRUE(Others("out.xml").empty());
     QXDocumentSaver unbegun;
     EXPECT_EQ(unbegun.OpenElement("A"), -1);

@@ -10,7 +10,8 @@ int QXDocumentSaver::OpenElement(const char* name) {
         return -1;
     }
     const int depth = static_cast<int>(opened_.size()) + 1;
-    if (BeginChild() != 0 || document_->WriteIndent(*this, depth) != 0 || Put("<", 1) != 0 || Put(name) != 0) {
+    if (BeginChild() != 0 || document_->WriteIndent(*this, depth) != 0 || Put("<", 1) != 0 ||
+        Put(name) != 0) {
         failed_ = true;
         return -1;
     }
@@ -58,11 +59,11 @@ int QXDocumentSaver::CloseElement() {
     const OpenedElement element = std::move(opened_.back());
     opened_.pop_back();
     const int depth = static_cast<int>(opened_.size()) + 1;
-    const bool written =
-        element.bare ? Put("/>", 2) == 0
-                     : (document_->formatted_ == 0 || Put("\r\n", 2) == 0) &&
-                           document_->WriteIndent(*this, depth) == 0 && Put("</", 2) == 0 &&
-                           Put(element.name.data(), element.name.size()) == 0 && Put(">", 1) == 0;
+    const bool written = element.bare
+                             ? Put("/>", 2) == 0
+                             : (document_->formatted_ == 0 || Put("\r\n", 2) == 0) &&
+                                   document_->WriteIndent(*this, depth) == 0 && Put("</", 2) == 0 &&
+                                   Put(element.name.data(), element.name.size()) == 0 && Put(">", 1) == 0;
     if (!written) {
         failed_ = true;
         return -1;

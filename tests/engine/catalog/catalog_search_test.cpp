@@ -407,12 +407,25 @@ TEST_F(CatalogSearchTest, TheFirstDocumentThatCannotBeSavedIsNamed) {
 
 // The leading number is read as strtol reads it in base 10, then held to the range of int.
 TEST(CatalogNumbers, LeadingNumberReadsLikeStrtol) {
-    const char* const texts[] = {"",     "7",   " 12", "\t\n-3x", "+7",  "- 5", "1.9",  "0012", "abc",
-                                 "2147483647", "2147483648", "-2147483648", "-2147483649",
-                                 "99999999999999999999999", "-99999999999999999999999", "\v\f\r 4"};
+    const char* const texts[] = {"",
+                                 "7",
+                                 " 12",
+                                 "\t\n-3x",
+                                 "+7",
+                                 "- 5",
+                                 "1.9",
+                                 "0012",
+                                 "abc",
+                                 "2147483647",
+                                 "2147483648",
+                                 "-2147483648",
+                                 "-2147483649",
+                                 "99999999999999999999999",
+                                 "-99999999999999999999999",
+                                 "\v\f\r 4"};
     for (const char* text : texts) {
-        const long expected = std::clamp<long>(std::strtol(text, nullptr, 10), std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max());
+        const long expected = std::clamp<long>(
+            std::strtol(text, nullptr, 10), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         EXPECT_EQ(LeadingNumber(text), expected) << text;
     }
 }

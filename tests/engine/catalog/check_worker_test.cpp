@@ -73,9 +73,11 @@ TEST(CheckWorker, SucceededChecksEndInState3Or4ByWhatWasFound) {
     const std::string applicable =
         "<ns1:Content><ns1:ID>A1</ns1:ID><ns1:KIND>1</ns1:KIND><ns1:ALLOS>2</ns1:ALLOS>"
         "<ns1:CHKKIND>FILE_PRESENCE</ns1:CHKKIND><ns1:CHKARG1>%CSIDL_WINDOWS%\\missing.dll</ns1:CHKARG1>"
-        "<ns1:CHKARG2>When is not</ns1:CHKARG2><ns1:GROUPCMD><ns1:ITEMCMDLINE><ns1:ITEMCMD>EXECUTE</ns1:ITEMCMD>"
+        "<ns1:CHKARG2>When is "
+        "not</ns1:CHKARG2><ns1:GROUPCMD><ns1:ITEMCMDLINE><ns1:ITEMCMD>EXECUTE</ns1:ITEMCMD>"
         "</ns1:ITEMCMDLINE></ns1:GROUPCMD></ns1:Content>";
-    const std::string without_command = "<ns1:Content><ns1:ID>B2</ns1:ID><ns1:ALLOS>2</ns1:ALLOS></ns1:Content>";
+    const std::string without_command =
+        "<ns1:Content><ns1:ID>B2</ns1:ID><ns1:ALLOS>2</ns1:ALLOS></ns1:Content>";
     const struct {
         const char* label;
         std::string contents;
