@@ -3,6 +3,7 @@
 #include <qxxml/QXParser.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -108,6 +109,25 @@ void SweepFolder(const MXSortedPtrList& items, GarbageMode mode, const fs::path&
         }
     }
 }
+
+// Reads a document's events without building its tree and notes whether any element is named "content".
+class ContentElementScan final : public QXParser {
+public:
+    bool found() const { return found_; }
+
+protected:
+    int startDocument() override { return 0; }
+    int startElement(const char* name, PebbleHashtable*) override {
+        found_ = found_ || std::strcmp(name, "content") == 0;
+        return 0;
+    }
+    int characters(char*, int, int) override { return 0; }
+    int endElement(const char*) override { return 0; }
+    int endDocument() override { return 0; }
+
+private:
+    bool found_ = false;
+};
 
 }  // namespace
 
@@ -238,13 +258,12 @@ int DeleteItem_DownloadCatalogXML(std::string_view id) {
 
 int SearchedCatalogIsEmpty() {
     const fs::path path = ProductPath(kSearchedCatalogFile);
-    QXParser parser;
-    if (parser.loadFile(path.c_str()) != 0) {
+    ContentElementScan scan;
+    if (scan.loadFile(path.c_str()) != 0) {
         DebugLog("file not found (%s)", path.c_str());
         return 1;
     }
-    QXNodeList* contents = parser.getDocument()->getElementsByTagName("content");
-    return contents != nullptr && contents->getLength() > 0 ? 0 : 1;
+    return scan.found() ? 0 : 1;
 }
 
 void ResetDownloadedCatalog() {

@@ -198,6 +198,11 @@ TEST_F(AgentCatalogTest, SearchedCatalogIsEmptyByContentElements) {
         {"<SearchedCatalog><content>", 1},
         {"<SearchedCatalog></SearchedCatalog>", 1},
         {"<SearchedCatalog><content><ID>1</ID></content></SearchedCatalog>", 0},
+        {"<content/>", 0},
+        {"<a><b><content/></b></a>", 0},
+        {"<a/><content/>", 0},
+        {"<a><Content/></a>", 1},
+        {"<a><content/></a>trailing text", 1},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.content == nullptr ? "missing" : test.content);
