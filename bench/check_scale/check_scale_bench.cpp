@@ -1,7 +1,7 @@
 // Runs `patchwell check` against patchwell-demo-service on loopback for catalogs of N items that all
 // apply, against curl posting the same request to the same service. Prints both times, their ratio and
-// the check's peak memory. The service runs for the whole size; each side runs three times, the best
-// time counts.
+// the check's peak memory. The service runs for the whole size and answers once before the timing; then
+// the two sides take turns, five runs each, and each one's best time counts.
 //
 //   check_scale_bench [ITEMS...]   (default 5000 10000 20000 40000)
 
@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/common/timed_child.h"
@@ -115,18 +116,24 @@ private:
     std::string base_url_;
 };
 
-// The best of three runs; the peak memory is that of the last.
-bench::ChildRun Best(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
-    bench::ChildRun best;
-    best.seconds = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const bench::ChildRun one = bench::RunChild(args, "", output);
-        if (!one.ok) {
-            return one;
+// Runs `first` and `second` by turns, five times each, and keeps each one's best time; the peak memory is
+// that of the last run. Taking turns lets both meet the service in the same state (a service answers its
+// first requests slower than later ones) and the machine's load alike.
+std::pair<bench::ChildRun, bench::ChildRun> BestByTurns(const std::vector<std::string>& first,
+                                                        const std::vector<std::string>& second) {
+    std::pair<bench::ChildRun, bench::ChildRun> best;
+    best.first.seconds = best.second.seconds = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        for (auto [args, kept] : {std::pair{&first, &best.first}, std::pair{&second, &best.second}}) {
+            const bench::ChildRun one = bench::RunChild(*args);
+            if (!one.ok) {
+                *kept = one;
+                return best;
+            }
+            kept->ok = true;
+            kept->seconds = std::min(kept->seconds, one.seconds);
+            kept->peak_mib = one.peak_mib;
         }
-        best.ok = true;
-        best.seconds = std::min(best.seconds, one.seconds);
-        best.peak_mib = one.peak_mib;
     }
     return best;
 }
@@ -151,12 +158,22 @@ bool RunOne(int items) {
     const std::string endpoint = service.BaseUrl() + "/tavwebservice/tavwebservice.asmx";
     ok = ok && !service.BaseUrl().empty();
     setenv("PATCHWELL_LOG", "off", 1);
-    const bench::ChildRun check =
-        Best({PATCHWELL_PROGRAM, "--root", root.string(), "--endpoint", endpoint, "check"});
-    const bench::ChildRun curl = Best({"curl", "-s", "-f", "-o", (base / "answer.xml").string(), "-H",
-                                       "Content-Type: text/xml; charset=utf-8", "-H",
-                                       "SOAPAction: \"http://TAV/TAVWebService/GetContentCatalog\"",
-                                       "--data-binary", "@" + (base / "request.xml").string(), endpoint});
+    const std::vector<std::string> curl_args = {"curl",
+                                                "-s",
+                                                "-f",
+                                                "-o",
+                                                (base / "answer.xml").string(),
+                                                "-H",
+                                                "Content-Type: text/xml; charset=utf-8",
+                                                "-H",
+                                                "SOAPAction: \"http://TAV/TAVWebService/GetContentCatalog\"",
+                                                "--data-binary",
+                                                "@" + (base / "request.xml").string(),
+                                                endpoint};
+    // One answer before any is timed, so that neither side pays for the service's first.
+    ok = ok && bench::RunChild(curl_args).ok;
+    const auto [check, curl] =
+        BestByTurns({PATCHWELL_PROGRAM, "--root", root.string(), "--endpoint", endpoint, "check"}, curl_args);
     const std::string searched =
         ReadFile(root / "Program Files" / "norvane" / "Norvane Patchwell" / "SearchedCatalog.xml");
     size_t found = 0;

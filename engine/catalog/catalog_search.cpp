@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -20,6 +23,7 @@
 #include "engine/common/debug_log.h"
 #include "engine/common/product_paths.h"
 #include "engine/common/text_conversion.h"
+#include "engine/service/messages/content_arrival.h"
 #include "platform/log_sink.h"
 
 namespace {
@@ -185,9 +189,15 @@ bool Reject(std::string_view id, int code, const char* message, int& out) {
 
 using ExclusionSet = std::unordered_set<std::string_view>;
 
-// The search's tests in order; `excluded` null: the client's list is searched.
+// Where the exclusion test looks: the client's list, a set, or nowhere yet (the caller tests later).
+struct ExclusionTest {
+    const ExclusionSet* set = nullptr;
+    bool later = false;
+};
+
+// The search's tests in order.
 bool Applicable(const ns1__Content& content, const UpdateItem& item, CatalogSearchContext& context,
-                int& reason, const ExclusionSet* excluded) {
+                int& reason, ExclusionTest exclusion) {
     reason = kReasonNone;
     if (!IsValidCatalogId(item.id)) {
         return Reject(item.id, kReasonInvalidId, "Invalid item ID", reason);
@@ -204,8 +214,9 @@ bool Applicable(const ns1__Content& content, const UpdateItem& item, CatalogSear
     if (allos == 1 && os != machine.os_type) {
         return Reject(item.id, kReasonOsType, GetReasonText(kReasonOsType), reason);
     }
-    const bool is_excluded =
-        excluded != nullptr ? excluded->count(item.id) != 0 : IsExcludedItem(context.client, item.id) == 1;
+    const bool is_excluded = exclusion.later            ? false
+                             : exclusion.set != nullptr ? exclusion.set->count(item.id) != 0
+                                                        : IsExcludedItem(context.client, item.id) == 1;
     if (is_excluded) {
         return Reject(item.id, kReasonExcluded, GetReasonText(kReasonExcluded), reason);
     }
@@ -223,7 +234,7 @@ bool Applicable(const ns1__Content& content, const UpdateItem& item, CatalogSear
 
 bool IsApplicable(const ns1__Content& content, const UpdateItem& item, CatalogSearchContext& context,
                   int& reason) {
-    return Applicable(content, item, context, reason, nullptr);
+    return Applicable(content, item, context, reason, ExclusionTest{});
 }
 
 bool IsValidCatalogId(std::string_view id) {
@@ -290,21 +301,83 @@ int HasItemCommand(const ns1__Content* item) {
 
 namespace {
 
+// The IDs the entry excludes, appended to `ids`.
+void AppendExclusions(const ns1__Content& content, std::vector<std::string>& ids) {
+    const ns1__ArrayOfEXCLUEITEM* group = content.GROUPITEM;
+    for (int i = 0; group != nullptr && group->EXCLUEITEM != nullptr && i < group->__sizeEXCLUEITEM; ++i) {
+        const ns1__EXCLUEITEM* entry = group->EXCLUEITEM[i];
+        if (entry != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
+            ids.emplace_back(entry->EXITEMID);
+        }
+    }
+}
+
 // The IDs the answer's entries exclude, into the client's exclusion list.
 void CollectExclusions(const ns1__ContentCatalog* catalog, CWebServiceClient* client) {
     const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     for (int index = 0; client != nullptr && index < total; ++index) {
-        const ns1__Content* content = list->Content[index];
-        const ns1__ArrayOfEXCLUEITEM* group = content != nullptr ? content->GROUPITEM : nullptr;
-        for (int i = 0; group != nullptr && group->EXCLUEITEM != nullptr && i < group->__sizeEXCLUEITEM;
-             ++i) {
-            const ns1__EXCLUEITEM* entry = group->EXCLUEITEM[i];
-            if (entry != nullptr && entry->EXITEMID != nullptr && entry->EXITEMID[0] != '\0') {
-                client->exclusionList().emplace_back(entry->EXITEMID);
-            }
+        if (const ns1__Content* content = list->Content[index]) {
+            AppendExclusions(*content, client->exclusionList());
         }
     }
+}
+
+// Writes one entry of the answer (its position from 1) into "ContentCatalog.xml", logging it.
+void WriteContentEntry(CatalogDocumentWriter& writer, int position, const ns1__Content& content) {
+    writer.Open("content");
+    writer.ContentLeaves(content);
+    LogContent(position, content);
+    if (content.GROUPITEM != nullptr) {
+        const ns1__ArrayOfEXCLUEITEM& group = *content.GROUPITEM;
+        writer.Open("GROUPITEM");
+        DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
+        for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
+            const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
+            if (entry == nullptr) {
+                continue;
+            }
+            writer.Open("EXCLUEITEM");
+            writer.Leaf("EXITEMID", entry->EXITEMID);
+            writer.Close();
+            DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
+        }
+        writer.Close();
+    }
+    if (content.GROUPOS != nullptr) {
+        const ns1__ArrayOfITEMOS& group = *content.GROUPOS;
+        writer.Open("GROUPOS");
+        DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
+        for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
+            const ns1__ITEMOS* entry = group.ITEMOS[i];
+            if (entry == nullptr) {
+                continue;
+            }
+            writer.Open("ITEMOS");
+            writer.Leaf("ITEMOSVERSION", entry->ITEMOSVERSION);
+            writer.Close();
+            DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
+        }
+        writer.Close();
+    }
+    if (content.GROUPCMD != nullptr) {
+        const ns1__ArrayOfITEMCMDLINE& group = *content.GROUPCMD;
+        writer.Open("GROUPCMD");
+        DebugLog("\tGROUPCMD : %d ", group.__sizeITEMCMDLINE);
+        for (int i = 0; group.ITEMCMDLINE != nullptr && i < group.__sizeITEMCMDLINE; ++i) {
+            const ns1__ITEMCMDLINE* line = group.ITEMCMDLINE[i];
+            if (line == nullptr) {
+                continue;
+            }
+            writer.CommandLine(*line);
+            DebugLog("\t\tITEMCMD : %s ", Text(line->ITEMCMD));
+            for (size_t arg = 1; arg < kCommandTexts.size(); ++arg) {
+                DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(line->*kCommandTexts[arg]));
+            }
+        }
+        writer.Close();
+    }
+    writer.Close();
 }
 
 // Writes every entry of the answer into "ContentCatalog.xml" (not completed), logging each.
@@ -313,63 +386,9 @@ void WriteContentCatalog(const ns1__ContentCatalog* catalog, CatalogDocumentWrit
     const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
     DebugLog("Total Contents : %d", total);
     for (int index = 0; index < total; ++index) {
-        const ns1__Content* content = list->Content[index];
-        if (content == nullptr) {
-            continue;
+        if (const ns1__Content* content = list->Content[index]) {
+            WriteContentEntry(writer, index + 1, *content);
         }
-        writer.Open("content");
-        writer.ContentLeaves(*content);
-        LogContent(index + 1, *content);
-        if (content->GROUPITEM != nullptr) {
-            const ns1__ArrayOfEXCLUEITEM& group = *content->GROUPITEM;
-            writer.Open("GROUPITEM");
-            DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
-            for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
-                const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
-                if (entry == nullptr) {
-                    continue;
-                }
-                writer.Open("EXCLUEITEM");
-                writer.Leaf("EXITEMID", entry->EXITEMID);
-                writer.Close();
-                DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
-            }
-            writer.Close();
-        }
-        if (content->GROUPOS != nullptr) {
-            const ns1__ArrayOfITEMOS& group = *content->GROUPOS;
-            writer.Open("GROUPOS");
-            DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
-            for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
-                const ns1__ITEMOS* entry = group.ITEMOS[i];
-                if (entry == nullptr) {
-                    continue;
-                }
-                writer.Open("ITEMOS");
-                writer.Leaf("ITEMOSVERSION", entry->ITEMOSVERSION);
-                writer.Close();
-                DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
-            }
-            writer.Close();
-        }
-        if (content->GROUPCMD != nullptr) {
-            const ns1__ArrayOfITEMCMDLINE& group = *content->GROUPCMD;
-            writer.Open("GROUPCMD");
-            DebugLog("\tGROUPCMD : %d ", group.__sizeITEMCMDLINE);
-            for (int i = 0; group.ITEMCMDLINE != nullptr && i < group.__sizeITEMCMDLINE; ++i) {
-                const ns1__ITEMCMDLINE* line = group.ITEMCMDLINE[i];
-                if (line == nullptr) {
-                    continue;
-                }
-                writer.CommandLine(*line);
-                DebugLog("\t\tITEMCMD : %s ", Text(line->ITEMCMD));
-                for (size_t arg = 1; arg < kCommandTexts.size(); ++arg) {
-                    DebugLog("\t\tITEMCMDARG%zu : %s ", arg, Text(line->*kCommandTexts[arg]));
-                }
-            }
-            writer.Close();
-        }
-        writer.Close();
     }
 }
 
@@ -384,6 +403,91 @@ bool SaveContentCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext
 
 }  // namespace
 
+namespace {
+
+// An entry that passed the search's tests, with its item.
+struct SearchedEntry {
+    const ns1__Content* content = nullptr;
+    std::unique_ptr<UpdateItem> item;
+};
+
+// The entry's item, its commands in their slots, when it passes the search's tests; null otherwise.
+std::unique_ptr<UpdateItem> SearchedItem(const ns1__Content& content, CatalogSearchContext& context,
+                                         ExclusionTest exclusion) {
+    auto item = std::make_unique<UpdateItem>();
+    for (size_t i = 0; i < kItemTextCount; ++i) {
+        ItemText(*item, i) = Text(content.*kContentTexts[i]);
+    }
+    int reason = kReasonNone;
+    if (!Applicable(content, *item, context, reason, exclusion)) {
+        return nullptr;
+    }
+    const ns1__ArrayOfITEMCMDLINE* group = content.GROUPCMD;
+    if (group != nullptr &&
+        !item->SetCommandCount(static_cast<size_t>(std::max(group->__sizeITEMCMDLINE, 0)))) {
+        return nullptr;
+    }
+    DebugTrace("[SearchedCatalog][O] ID(%s) CODE(0) MSG(OK)", item->id.c_str());
+    if (group != nullptr) {
+        for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
+            if (const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j]) {
+                for (size_t t = 0; t < kCommandTexts.size(); ++t) {
+                    CommandText(item->commands[static_cast<size_t>(j)], t) = Text(entry->*kCommandTexts[t]);
+                }
+            }
+        }
+    }
+    return item;
+}
+
+// Lists the accepted entries' items (an automatic item to be installed alone that came first goes to
+// the head) and empties the client's exclusion list; the entries keep their contents.
+void ListSearched(CatalogSearchContext& context, std::vector<SearchedEntry>& accepted) {
+    const UpdateItem* first_alone = nullptr;
+    if (!accepted.empty() && accepted.front().item->independentinstall.starts_with('1') &&
+        accepted.front().item->autoinstall.starts_with('1')) {
+        first_alone = accepted.front().item.get();
+    }
+    std::vector<std::unique_ptr<UpdateItem>> items;
+    items.reserve(accepted.size());
+    for (SearchedEntry& entry : accepted) {
+        items.push_back(std::move(entry.item));
+    }
+    context.items->InsertAll(std::move(items));
+    if (first_alone != nullptr) {
+        context.items->MoveToHead(first_alone);
+    }
+    ClearExclusionList(context.client);
+}
+
+// One accepted entry in "SearchedCatalog.xml": its leaves and its command lines.
+void WriteSearchedEntry(CatalogDocumentWriter& writer, const ns1__Content& content) {
+    writer.Open("content");
+    writer.ContentLeaves(content);
+    if (const ns1__ArrayOfITEMCMDLINE* group = content.GROUPCMD) {
+        writer.Open("GROUPCMD");
+        for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
+            if (const ns1__ITEMCMDLINE* line = group->ITEMCMDLINE[j]) {
+                writer.CommandLine(*line);
+            }
+        }
+        writer.Close();
+    }
+    writer.Close();
+}
+
+// ListSearched, then "SearchedCatalog.xml" of the accepted entries: 1, or 0 when it could not be saved.
+int CompleteSearch(CatalogSearchContext& context, std::vector<SearchedEntry> accepted) {
+    ListSearched(context, accepted);
+    CatalogDocumentWriter writer(kSearchedCatalogFile);
+    for (const SearchedEntry& entry : accepted) {
+        WriteSearchedEntry(writer, *entry.content);
+    }
+    return writer.Finish("SearchedCatalog", context) ? 1 : 0;
+}
+
+}  // namespace
+
 int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& context) {
     context.items->DeleteAll();
     LogBanner("\tCreate SearchedCatalog XML");
@@ -393,66 +497,17 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
     if (context.client != nullptr) {
         excluded.insert(context.client->exclusionList().begin(), context.client->exclusionList().end());
     }
-    const UpdateItem* first_alone = nullptr;
-    std::vector<std::unique_ptr<UpdateItem>> accepted;
-    std::vector<const ns1__Content*> accepted_contents;
+    std::vector<SearchedEntry> accepted;
     for (int index = 0; index < total; ++index) {
         const ns1__Content* content = list->Content[index];
         if (content == nullptr) {
             continue;
         }
-        auto item = std::make_unique<UpdateItem>();
-        for (size_t i = 0; i < kItemTextCount; ++i) {
-            ItemText(*item, i) = Text(content->*kContentTexts[i]);
+        if (std::unique_ptr<UpdateItem> item = SearchedItem(*content, context, ExclusionTest{&excluded})) {
+            accepted.push_back(SearchedEntry{content, std::move(item)});
         }
-        int reason = kReasonNone;
-        if (!Applicable(*content, *item, context, reason, &excluded)) {
-            continue;
-        }
-        const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD;
-        if (group != nullptr &&
-            !item->SetCommandCount(static_cast<size_t>(std::max(group->__sizeITEMCMDLINE, 0)))) {
-            continue;
-        }
-        DebugTrace("[SearchedCatalog][O] ID(%s) CODE(0) MSG(OK)", item->id.c_str());
-        if (group != nullptr) {
-            for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
-                if (const ns1__ITEMCMDLINE* entry = group->ITEMCMDLINE[j]) {
-                    for (size_t t = 0; t < kCommandTexts.size(); ++t) {
-                        CommandText(item->commands[static_cast<size_t>(j)], t) =
-                            Text(entry->*kCommandTexts[t]);
-                    }
-                }
-            }
-        }
-        accepted_contents.push_back(content);
-        if (accepted.empty() && item->independentinstall.starts_with('1') &&
-            item->autoinstall.starts_with('1')) {
-            first_alone = item.get();
-        }
-        accepted.push_back(std::move(item));
     }
-    context.items->InsertAll(std::move(accepted));
-    if (first_alone != nullptr) {
-        context.items->MoveToHead(first_alone);
-    }
-    ClearExclusionList(context.client);
-    CatalogDocumentWriter writer(kSearchedCatalogFile);
-    for (const ns1__Content* content : accepted_contents) {
-        writer.Open("content");
-        writer.ContentLeaves(*content);
-        if (const ns1__ArrayOfITEMCMDLINE* group = content->GROUPCMD) {
-            writer.Open("GROUPCMD");
-            for (int j = 0; group->ITEMCMDLINE != nullptr && j < group->__sizeITEMCMDLINE; ++j) {
-                if (const ns1__ITEMCMDLINE* line = group->ITEMCMDLINE[j]) {
-                    writer.CommandLine(*line);
-                }
-            }
-            writer.Close();
-        }
-        writer.Close();
-    }
-    return writer.Finish("SearchedCatalog", context) ? 1 : 0;
+    return CompleteSearch(context, std::move(accepted));
 }
 
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
@@ -490,6 +545,212 @@ int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog
     return saved ? searched : 0;
 }
 
+namespace {
+
+// The search run beside the reading of the answer, while nobody reads the log. As soon as each entry is
+// read, one thread writes it to "ContentCatalog.xml" and another tests it and writes it to
+// "SearchedCatalog.xml", on the guess that no entry is excluded. Once the answer is complete, the
+// exclusions are known: when the guess holds, both documents are already in place; when not, the second
+// is dropped and written anew.
+class SearchBesideReading {
+public:
+    explicit SearchBesideReading(CatalogSearchContext& context)
+        : context_(context), content_writer_(kContentCatalogFile), searched_writer_(kSearchedCatalogFile) {
+        try {
+            content_thread_ = std::jthread([this] {
+                Consume(
+                    [this](int position, const ns1__Content& content) {
+                        WriteContentEntry(content_writer_, position, content);
+                    },
+                    [this] { content_writer_.Complete(); }, content_failed_);
+            });
+            search_thread_ = std::jthread([this] {
+                Consume([this](int, const ns1__Content& content) { Search(content); },
+                        [this] { CompleteSearched(); }, search_failed_);
+            });
+        } catch (const std::system_error&) {
+            lost_ = true;
+        }
+    }
+    SearchBesideReading(const SearchBesideReading&) = delete;
+    SearchBesideReading& operator=(const SearchBesideReading&) = delete;
+    // Without Finish, nothing is kept: the documents that were being written are dropped.
+    ~SearchBesideReading() { Stop(false); }
+
+    bool Running() const { return !lost_; }
+
+    // The reading's listener: one entry of the content list, in order.
+    static void Heard(void* self, const ns1__Content* content) {
+        static_cast<SearchBesideReading*>(self)->Take(content);
+    }
+
+    // After the answer was read: 1 or 0 as HandleCatalogAnswer, or -1 when the entries heard are not the
+    // answer's or a thread failed; nothing is then saved and the caller searches as usual.
+    int Finish(const ns1__ContentCatalog* catalog) {
+        const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
+        const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
+        const bool same = !lost_ && heard_.size() == static_cast<size_t>(total) &&
+                          std::equal(heard_.begin(), heard_.end(), list != nullptr ? list->Content : nullptr);
+        Stop(same);
+        if (!same || content_failed_ || search_failed_) {
+            return -1;
+        }
+        context_.items->DeleteAll();
+        if (searched_written_) {
+            ListSearched(context_, tested_);
+            const bool saved = content_writer_.Report("ContentCatalog", context_);
+            const bool searched = searched_writer_.Report("SearchedCatalog", context_);
+            return saved && searched ? 1 : 0;
+        }
+        const ExclusionSet excluded(exclusions_.begin(), exclusions_.end());
+        std::vector<SearchedEntry> accepted;
+        accepted.reserve(tested_.size());
+        for (SearchedEntry& entry : tested_) {
+            int reason = kReasonNone;
+            if (excluded.count(entry.item->id) != 0) {
+                Reject(entry.item->id, kReasonExcluded, GetReasonText(kReasonExcluded), reason);
+            } else {
+                accepted.push_back(std::move(entry));
+            }
+        }
+        const int searched = CompleteSearch(context_, std::move(accepted));
+        const bool saved = content_writer_.Report("ContentCatalog", context_, true);
+        return saved ? searched : 0;
+    }
+
+private:
+    // On the reading thread. The threads are woken for batches of entries, not for each one.
+    void Take(const ns1__Content* content) {
+        constexpr size_t kBatch = 64;
+        bool wake = false;
+        try {
+            heard_.push_back(content);
+            std::lock_guard lock(mutex_);
+            arrivals_.push_back(content);
+            wake = arrivals_.size() % kBatch == 0;
+        } catch (const std::bad_alloc&) {
+            lost_ = true;
+        }
+        if (wake) {
+            arrived_.notify_all();
+        }
+    }
+
+    // Ends the threads once they have taken every entry heard; `complete` puts the documents in place.
+    void Stop(bool complete) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) {
+                return;
+            }
+            closed_ = true;
+            complete_ = complete;
+        }
+        arrived_.notify_all();
+        for (std::jthread* thread : {&content_thread_, &search_thread_}) {
+            if (thread->joinable()) {
+                thread->join();
+            }
+        }
+    }
+
+    // A thread's loop: `examine` for every entry heard (position from 1), in order, until the reading
+    // ends; then `complete` when it is to be kept. Running out of memory sets `failed`.
+    template <typename Examine, typename Complete>
+    void Consume(Examine examine, Complete complete, bool& failed) {
+        std::vector<const ns1__Content*> batch;
+        size_t taken = 0;
+        for (;;) {
+            bool keep = false;
+            {
+                std::unique_lock lock(mutex_);
+                arrived_.wait(lock, [this, taken] { return closed_ || arrivals_.size() > taken; });
+                batch.assign(arrivals_.begin() + static_cast<std::ptrdiff_t>(taken), arrivals_.end());
+                keep = closed_ && complete_;
+                if (batch.empty()) {
+                    lock.unlock();
+                    if (keep && !failed) {
+                        complete();
+                    }
+                    return;
+                }
+            }
+            try {
+                for (const ns1__Content* content : batch) {
+                    ++taken;
+                    if (content != nullptr && !failed) {
+                        examine(static_cast<int>(taken), *content);
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+    }
+
+    void Search(const ns1__Content& content) {
+        AppendExclusions(content, exclusions_);
+        if (std::unique_ptr<UpdateItem> item =
+                SearchedItem(content, context_, ExclusionTest{nullptr, true})) {
+            WriteSearchedEntry(searched_writer_, content);
+            tested_.push_back(SearchedEntry{&content, std::move(item)});
+        }
+    }
+
+    void CompleteSearched() {
+        const ExclusionSet excluded(exclusions_.begin(), exclusions_.end());
+        const bool none_excluded = std::none_of(
+            tested_.begin(), tested_.end(),
+            [&excluded](const SearchedEntry& entry) { return excluded.count(entry.item->id) != 0; });
+        searched_written_ = none_excluded && searched_writer_.Complete();
+    }
+
+    CatalogSearchContext& context_;
+    CatalogDocumentWriter content_writer_;
+    CatalogDocumentWriter searched_writer_;
+    std::vector<const ns1__Content*> heard_;  // the reading thread's own record
+    bool lost_ = false;                       // an entry could not be passed on
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<const ns1__Content*> arrivals_;
+    bool closed_ = false;
+    bool complete_ = false;
+
+    // The threads' results, read once they have ended.
+    bool content_failed_ = false;
+    std::vector<std::string> exclusions_;
+    std::vector<SearchedEntry> tested_;
+    bool search_failed_ = false;
+    bool searched_written_ = false;  // "SearchedCatalog.xml" holds every entry tested and is in place
+
+    std::jthread content_thread_;
+    std::jthread search_thread_;
+};
+
+// Passes the entries of one reading to a search beside it; the listener is gone with the guard.
+class ArrivalListening {
+public:
+    ArrivalListening(struct soap* soap, SearchBesideReading* search)
+        : soap_(soap),
+          listening_(search != nullptr && search->Running() &&
+                     SetContentArrivalListener(soap, &SearchBesideReading::Heard, search)) {}
+    ArrivalListening(const ArrivalListening&) = delete;
+    ArrivalListening& operator=(const ArrivalListening&) = delete;
+    ~ArrivalListening() {
+        if (listening_) {
+            SetContentArrivalListener(soap_, nullptr, nullptr);
+        }
+    }
+    bool listening() const { return listening_; }
+
+private:
+    struct soap* soap_;
+    bool listening_;
+};
+
+}  // namespace
+
 int GetContentCatalog(CatalogSearchContext& context, const char* model, const char* serial, const char* kind,
                       const char* version, const char* language, bool test) {
     TAVWebServiceSoap* proxy = context.client != nullptr ? context.client->proxy() : nullptr;
@@ -511,9 +772,26 @@ int GetContentCatalog(CatalogSearchContext& context, const char* model, const ch
     request->version = copy(version);
     request->language = copy(language);
     request->test = copy(test ? "1" : "0");
-    if (proxy->GetContentCatalog(request, response) != 0) {
-        DebugLog("[GetContentCatalog] Error : %s", GetSoapFaultText(context.client).c_str());
-        return 0;
+    std::unique_ptr<SearchBesideReading> beside;
+    if (!platform::LogSink::TakesRecords()) {
+        beside = std::make_unique<SearchBesideReading>(context);
     }
+    bool heard = false;
+    {
+        const ArrivalListening listening(soap, beside.get());
+        heard = listening.listening();
+        if (proxy->GetContentCatalog(request, response) != 0) {
+            DebugLog("[GetContentCatalog] Error : %s", GetSoapFaultText(context.client).c_str());
+            return 0;
+        }
+    }
+    if (heard) {
+        ClearExclusionList(context.client);
+        const int searched = beside->Finish(response->GetContentCatalogResult);
+        if (searched >= 0) {
+            return searched;
+        }
+    }
+    beside.reset();
     return HandleCatalogAnswer(context, response->GetContentCatalogResult);
 }

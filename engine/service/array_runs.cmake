@@ -4,7 +4,8 @@
 # messages are read by a stricter rule: an array is one run of consecutive elements, and elements of that
 # name after the run was broken by another element are skipped like unknown ones. This script adds a run
 # state to the reader of each ArrayOf class and fails when the generated code does not have the expected
-# shape, so a changed soapcpp2 cannot slip through silently.
+# shape, so a changed soapcpp2 cannot slip through silently. The reader of content lists also tells of
+# each entry as soon as it has read it (content_arrival.h).
 
 if(NOT SOAP_SOURCE)
     message(FATAL_ERROR "SOAP_SOURCE is not set")
@@ -74,7 +75,18 @@ foreach(entry IN LISTS arrays)
         "if (soap->error == SOAP_TAG_MISMATCH)\n\t\t\t{\tif (${run} == 1)\n\t\t\t\t\t${run} = 2;\n\t\t\t\tsoap->error = soap_ignore_element(soap);\n\t\t\t}"
         "${class}: skip")
 
+    if(element STREQUAL "Content")
+        replace_once(body
+            "${run} = 1;\n"
+            "${run} = 1;\n\t\t\t\t\tContentArrived(soap, *a->ns1__${class}::${element});\n"
+            "${class}: arrival")
+    endif()
+
     string(REPLACE "${original}" "${body}" source "${source}")
 endforeach()
+
+# Each entry of a content list is told of as soon as it is read.
+replace_once(source "#include \"soapH.h\"\n"
+    "#include \"soapH.h\"\n#include \"engine/service/messages/content_arrival.h\"\n" "arrival declaration")
 
 file(WRITE "${SOAP_SOURCE}" "${source}")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/common/debug_log.h"
+#include "engine/service/messages/content_arrival.h"
 #include "platform/socket_send.h"
 
 namespace {
@@ -76,6 +77,7 @@ void TAVWebServiceSoap::Initialise(const ServiceOptions& options) {
     framing_.Install(soap_);
     deadline_.Install(soap_);
     reuse_.Install(soap_);
+    InstallContentArrival(soap_);
     ApplyOptions(options);
 }
 
