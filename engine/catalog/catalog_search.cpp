@@ -323,42 +323,35 @@ void CollectExclusions(const ns1__ContentCatalog* catalog, CWebServiceClient* cl
     }
 }
 
+// A group of entries that hold one text each ("GROUPITEM" of "EXCLUEITEM" with "EXITEMID", ...), logged.
+template <typename Entry>
+void WriteLeafGroup(CatalogDocumentWriter& writer, const char* group_name, const char* entry_name,
+                    const char* leaf_name, Entry* const* entries, int count, char* Entry::*text) {
+    writer.Open(group_name);
+    DebugLog("\t%s : %d ", group_name, count);
+    for (int i = 0; entries != nullptr && i < count; ++i) {
+        if (const Entry* entry = entries[i]) {
+            writer.Open(entry_name);
+            writer.Leaf(leaf_name, entry->*text);
+            writer.Close();
+            DebugLog("\t\t%s : %s ", leaf_name, Text(entry->*text));
+        }
+    }
+    writer.Close();
+}
+
 // Writes one entry of the answer (its position from 1) into "ContentCatalog.xml", logging it.
 void WriteContentEntry(CatalogDocumentWriter& writer, int position, const ns1__Content& content) {
     writer.Open("content");
     writer.ContentLeaves(content);
     LogContent(position, content);
     if (content.GROUPITEM != nullptr) {
-        const ns1__ArrayOfEXCLUEITEM& group = *content.GROUPITEM;
-        writer.Open("GROUPITEM");
-        DebugLog("\tGROUPITEM : %d ", group.__sizeEXCLUEITEM);
-        for (int i = 0; group.EXCLUEITEM != nullptr && i < group.__sizeEXCLUEITEM; ++i) {
-            const ns1__EXCLUEITEM* entry = group.EXCLUEITEM[i];
-            if (entry == nullptr) {
-                continue;
-            }
-            writer.Open("EXCLUEITEM");
-            writer.Leaf("EXITEMID", entry->EXITEMID);
-            writer.Close();
-            DebugLog("\t\tEXITEMID : %s ", Text(entry->EXITEMID));
-        }
-        writer.Close();
+        WriteLeafGroup(writer, "GROUPITEM", "EXCLUEITEM", "EXITEMID", content.GROUPITEM->EXCLUEITEM,
+                       content.GROUPITEM->__sizeEXCLUEITEM, &ns1__EXCLUEITEM::EXITEMID);
     }
     if (content.GROUPOS != nullptr) {
-        const ns1__ArrayOfITEMOS& group = *content.GROUPOS;
-        writer.Open("GROUPOS");
-        DebugLog("\tGROUPOS : %d ", group.__sizeITEMOS);
-        for (int i = 0; group.ITEMOS != nullptr && i < group.__sizeITEMOS; ++i) {
-            const ns1__ITEMOS* entry = group.ITEMOS[i];
-            if (entry == nullptr) {
-                continue;
-            }
-            writer.Open("ITEMOS");
-            writer.Leaf("ITEMOSVERSION", entry->ITEMOSVERSION);
-            writer.Close();
-            DebugLog("\t\tITEMOSVERSION : %s ", Text(entry->ITEMOSVERSION));
-        }
-        writer.Close();
+        WriteLeafGroup(writer, "GROUPOS", "ITEMOS", "ITEMOSVERSION", content.GROUPOS->ITEMOS,
+                       content.GROUPOS->__sizeITEMOS, &ns1__ITEMOS::ITEMOSVERSION);
     }
     if (content.GROUPCMD != nullptr) {
         const ns1__ArrayOfITEMCMDLINE& group = *content.GROUPCMD;
