@@ -38,15 +38,17 @@ QXParser::QXParser() = default;
 
 QXParser::~QXParser() {
     if (m_pArena != nullptr) {
-        m_pArena->Release();
+        m_pArena->ReleaseCreator();
     }
 }
 
 template <typename Scan>
-int QXParser::RunParse(Scan scan) {
+int QXParser::RunParse(bool measuredText, Scan scan) {
     if (m_parsing) {
         return -1;
     }
+    // A text measured by its terminator holds no NUL; a derived class may pass characters anything.
+    m_textWithoutNul = measuredText && typeid(*this) == typeid(QXParser);
     struct ParsingFlag {
         bool& flag;
         explicit ParsingFlag(bool& parsing) : flag(parsing) { flag = true; }
@@ -55,7 +57,7 @@ int QXParser::RunParse(Scan scan) {
     m_holdLeadingSpace = HoldsLeadingSpace();
     int result = -1;
     try {
-        result = scan(getHandlerTable()) == 0 ? 0 : -1;
+        result = scan(ParseTable()) == 0 ? 0 : -1;
     } catch (const std::bad_alloc&) {
         result = -1;
     }
@@ -73,6 +75,39 @@ bool QXParser::HoldsLeadingSpace() const {
     return typeid(*this) == typeid(QXParser) && m_ignoreWhitespace == 1 && m_startDocument == nullptr &&
            m_startElement == nullptr && m_characters == nullptr && m_endElement == nullptr &&
            m_endDocument == nullptr;
+}
+
+const QXHandlerTable* QXParser::ParseTable() {
+    if (typeid(*this) != typeid(QXParser)) {
+        return getHandlerTable();
+    }
+    m_directTable = {this,
+                     &DirectStartDocument,
+                     &DirectStartElement,
+                     &DirectCharacters,
+                     &DirectEndElement,
+                     &DirectEndDocument};
+    return &m_directTable;
+}
+
+int QXParser::DirectStartDocument(QXHandler* handler) {
+    return static_cast<QXParser*>(handler)->QXParser::startDocument();
+}
+
+int QXParser::DirectStartElement(QXHandler* handler, const char* name, PebbleHashtable* attributes) {
+    return static_cast<QXParser*>(handler)->QXParser::startElement(name, attributes);
+}
+
+int QXParser::DirectCharacters(QXHandler* handler, char* buffer, int start, int length) {
+    return static_cast<QXParser*>(handler)->QXParser::characters(buffer, start, length);
+}
+
+int QXParser::DirectEndElement(QXHandler* handler, const char* name) {
+    return static_cast<QXParser*>(handler)->QXParser::endElement(name);
+}
+
+int QXParser::DirectEndDocument(QXHandler* handler) {
+    return static_cast<QXParser*>(handler)->QXParser::endDocument();
 }
 
 void QXParser::RestoreHeldSpace() {
@@ -94,7 +129,7 @@ void QXParser::RestoreHeldSpace() {
 }
 
 int QXParser::load(const char* text) {
-    return RunParse([this, text](const QXHandlerTable* table) {
+    return RunParse(true, [this, text](const QXHandlerTable* table) {
         // The parser's own handling never writes into the text; a callback or derived class might.
         const TextHandover handover = m_holdLeadingSpace ? TextHandover::InPlace : TextHandover::Copied;
         return ScanBuffer(text, 0, table, handover);
@@ -108,7 +143,7 @@ int QXParser::loadFile(FILE* stream) {
         }
         return -1;
     }
-    return RunParse([stream](const QXHandlerTable* table) { return ScanFile(stream, table); });
+    return RunParse(false, [stream](const QXHandlerTable* table) { return ScanFile(stream, table); });
 }
 
 int QXParser::loadFile(const char* path) {
@@ -171,7 +206,7 @@ int QXParser::startDocument() {
     m_openDepth = 0;
     m_pDocument = std::make_unique<QXDocument>();
     if (m_pArena != nullptr) {
-        m_pArena->Release();
+        m_pArena->ReleaseCreator();
         m_pArena = nullptr;
     }
     m_pArena = QXNodeArena::Create();
@@ -194,7 +229,8 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
         element = document->createElement(name);
     } else {
         try {
-            element = new (*m_pArena) QXElement(document, name);
+            const char* interned = m_pArena->InternName(name, std::strlen(name));
+            element = new (*m_pArena) QXElement(document, interned, QXElement::ParsedName{});
         } catch (const std::bad_alloc&) {
             element = nullptr;
         }
@@ -204,7 +240,7 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
     }
     if (document->getDocumentElement() != nullptr) {
         m_elementStack.push_back(m_pCurrent);
-        if (m_pCurrent->appendChild(element) == nullptr) {
+        if (!m_pCurrent->AppendParsedChild(element)) {
             delete element;  // cannot happen for a fresh element; keeps the stack balanced all the same
             return -1;
         }
@@ -248,10 +284,18 @@ int QXParser::characters(char* buffer, int start, int length) {
                 continue;
             }
         }
-        const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
+        const auto* nul =
+            m_textWithoutNul
+                ? nullptr
+                : static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
         const char* pieceEnd = nul == nullptr ? end : nul;
         if (pieceEnd > text) {
-            m_pCurrent->AppendContent(text, static_cast<size_t>(pieceEnd - text));
+            const auto size = static_cast<size_t>(pieceEnd - text);
+            if (m_pArena != nullptr) {
+                m_pCurrent->AppendParsedContent(*m_pArena, text, size);
+            } else {
+                m_pCurrent->AppendContent(text, size);
+            }
         }
         text = pieceEnd + (nul == nullptr ? 0 : 1);
     }
