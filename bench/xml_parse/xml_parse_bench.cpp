@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -167,6 +168,10 @@ double MegabytesPerSecond(size_t bytes, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the process, so that no parser pays the page faults of memory another one
+    // gave back to the system, whatever sizes each allocates.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const size_t megabytes = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 20;
     const std::string_view only = argc > 3 ? argv[3] : "";

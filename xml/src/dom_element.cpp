@@ -262,9 +262,10 @@ void QXElement::TrimContent() {
     if (content_ == nullptr) {
         return;
     }
-    // As TrimString on the C string: the text ends at its first NUL.
+    // As TrimString on the C string: the text ends at its first NUL. Only a text of the element's own
+    // can hold one; the parser drops them from the texts it keeps in its arena.
     const char* text = content_;
-    size_t length = std::strlen(text);
+    size_t length = content_capacity_ == 0 ? content_size_ : std::strlen(text);
     while (length > 0 && IsSpaceChar(static_cast<unsigned char>(text[length - 1])) != 0) {
         --length;
     }

@@ -71,16 +71,28 @@ struct QXElement::ArenaRelease {
     ~ArenaRelease() { Flush(); }
 };
 
-void QXElement::DeleteDetached(QXNode* node, ArenaRelease& release) {
-    // Only a plain element is known to use this class's own memory functions.
+bool QXElement::DropsWithoutDestructor(const QXNode* node, QXNodeArena*& arena) {
+    // Only a plain element is known to use this class's own memory functions. An unlinked one cut from
+    // an arena that owns nothing outside it has nothing for its destructor to do.
+    if (typeid(*node) != typeid(QXElement)) {
+        return false;
+    }
+    const auto* element = static_cast<const QXElement*>(node);
+    arena = ArenaOf(const_cast<QXElement*>(element));
+    return arena != nullptr && !element->extras_ && element->content_capacity_ == 0 &&
+           (NamePrefix(element->name_) & kHeapNameBit) == 0;
+}
+
+void QXElement::DeleteDetached(QXNode* node) {
     if (typeid(*node) != typeid(QXElement)) {
         delete node;
         return;
     }
     auto* element = static_cast<QXElement*>(node);
+    QXNodeArena* arena = ArenaOf(element);
     element->QXElement::~QXElement();
-    if (QXNodeArena* arena = ArenaOf(element)) {
-        release.Add(arena);
+    if (arena != nullptr) {
+        arena->Release();
     } else {
         ::operator delete(reinterpret_cast<std::byte*>(element) - kHeapLead);
     }
@@ -88,7 +100,8 @@ void QXElement::DeleteDetached(QXNode* node, ArenaRelease& release) {
 
 QXElement::~QXElement() {
     Unlink();
-    // Flatten the subtree into one chain so no destructor below recurses.
+    // Flatten the subtree into one chain so no destructor below recurses. Elements that need no
+    // destructor are left as they are and their references given back together.
     ArenaRelease release;
     QXNode* pending = first_child_;
     first_child_ = nullptr;
@@ -99,14 +112,21 @@ QXElement::~QXElement() {
         if (node->first_child_ != nullptr) {
             node->last_child_->next_sibling_ = pending;
             pending = node->first_child_;
-            node->first_child_ = nullptr;
-            node->last_child_ = nullptr;
         }
+        QXNodeArena* arena = nullptr;
+        if (DropsWithoutDestructor(node, arena)) {
+            release.Add(arena);
+            continue;
+        }
+        node->first_child_ = nullptr;
+        node->last_child_ = nullptr;
         node->parent_ = nullptr;
         node->previous_sibling_ = nullptr;
         node->next_sibling_ = nullptr;
-        DeleteDetached(node, release);
+        DeleteDetached(node);
     }
-    DropContent();
+    if (content_capacity_ != 0) {
+        DropContent();
+    }
     FreeName(name_);
 }

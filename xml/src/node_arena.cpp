@@ -6,6 +6,7 @@
 #include <new>
 
 #include "element_name.h"
+#include "stringutil.h"
 
 namespace {
 
@@ -15,11 +16,28 @@ constexpr std::size_t kLargestChunkSize = 256 * 1024;
 constexpr std::size_t kReferenceBatch = 4096;
 constexpr std::size_t kFirstNameSlots = 64;
 
+// Mixes the length with the first and last bytes; names that share both ends are told apart by the
+// comparison.
 std::size_t HashName(const char* name, std::size_t length) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(name[i])) * 1099511628211ULL;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, name, 8);
+        std::memcpy(&tail, name + length - 8, 8);
+    } else if (length >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, name, 4);
+        std::memcpy(&high, name + length - 4, 4);
+        head = low;
+        tail = high;
+    } else {
+        for (std::size_t i = 0; i < length; ++i) {
+            head = head << 8 | static_cast<unsigned char>(name[i]);
+        }
     }
+    std::uint64_t hash = (head ^ length) * 0x9E3779B97F4A7C15ULL;
+    hash = (hash ^ (hash >> 32) ^ tail) * 0xC2B2AE3D27D4EB4FULL;
     return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
@@ -93,7 +111,7 @@ const char* QXNodeArena::InternName(const char* name, std::size_t length) {
     std::size_t slot = HashName(name, length) & mask;
     for (; names_[slot] != nullptr; slot = (slot + 1) & mask) {
         const char* known = names_[slot];
-        if (NameLength(known) == length && std::memcmp(known, name, length) == 0) {
+        if (NameLength(known) == length && SameBytes(known, name, length)) {
             return known;
         }
     }

@@ -273,7 +273,7 @@ int QXParser::characters(char* buffer, int start, int length) {
     const char* text = buffer + start;
     const char* end = text + length;
     while (text < end) {
-        if (hold && m_pCurrent->getContent() == nullptr) {
+        if (hold && m_pCurrent->content_ == nullptr) {
             const char* kept = text;
             while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
                 ++kept;

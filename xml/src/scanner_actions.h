@@ -63,7 +63,7 @@ inline int CloseElement(ScanContext& context, unsigned char) {
     }
     const size_t length = context.tagName.length();
     const bool matches =
-        TagStackTopLength(openTags) == length && std::memcmp(open, context.tagName.c_str(), length) == 0;
+        TagStackTopLength(openTags) == length && SameBytes(open, context.tagName.c_str(), length);
     TagStackPop(openTags);
     if (!matches) {
         return -1;

@@ -10,9 +10,35 @@
 #include "scanner_context.h"
 #include "scanner_name_run.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kStreamBlockSize = 64 * 1024;
+
+// Offset of the first "<" in the block, or size. Texts between tags are mostly short, so the search
+// starts inline rather than with a library call.
+size_t FindLess(const char* data, size_t size) {
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i less = _mm_set1_epi8('<');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, less)));
+        if (found != 0) {
+            return at + static_cast<size_t>(__builtin_ctz(found));
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == '<') {
+            return at;
+        }
+    }
+    return size;
+}
 
 struct MachineRelease {
     void operator()(ScanMachine* machine) const { ReleaseScanner(machine); }
@@ -55,9 +81,7 @@ private:
             const ScanState state = machine.state();
             if (state == ScanState::Content && m_context.ElementOpen()) {
                 // Inside an element every byte up to the next "<" is text.
-                const void* less = std::memchr(data + at, '<', size - at);
-                const size_t end =
-                    less == nullptr ? size : static_cast<size_t>(static_cast<const char*>(less) - data);
+                const size_t end = at + FindLess(data + at, size - at);
                 DeliverRun(data + at, end - at, writable != nullptr ? writable + at : nullptr);
                 at = end;
                 if (at < size) {

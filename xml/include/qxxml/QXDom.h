@@ -280,10 +280,11 @@ private:
     // terminator; throws std::bad_alloc.
     void OwnContent(size_t capacity);
     void DropContent() noexcept;
-    // Deletes a node of a subtree being torn down; references of elements cut from the same arena are
-    // given back together.
+    // Teardown of a subtree: whether node can be dropped without its destructor (then arena is the arena
+    // it was cut from), and the deletion of an unlinked node that cannot.
     struct ArenaRelease;
-    static void DeleteDetached(QXNode* node, ArenaRelease& release);
+    static bool DropsWithoutDestructor(const QXNode* node, QXNodeArena*& arena);
+    static void DeleteDetached(QXNode* node);
 
     const char* name_;               // length-prefixed, on the heap or in a parse's arena (element_name.h)
     char* content_ = nullptr;        // NUL-terminated; null: no content
