@@ -5,13 +5,11 @@
 #include "dom_text.h"
 #include "element_name.h"
 #include "node_arena.h"
+#include "parsed_element.h"
 #include "qxxml/QXDom.h"
 #include "stringutil.h"
 
 namespace {
-
-// Contents are measured in 32 bits, with room for the terminator.
-constexpr size_t kLongestContent = 0xFFFFFFFEU;
 
 // A copy of source's name and cloned attributes; with_content adds the content.
 std::unique_ptr<QXElement> CopyOf(const QXElement& source, bool with_content) {
@@ -36,9 +34,6 @@ std::unique_ptr<QXElement> CopyOf(const QXElement& source, bool with_content) {
 
 QXElement::QXElement(QXDocument* document, const char* name)
     : QXNode(ELEMENT_NODE, document), name_(HeapName(RequiredName(name))) {}
-
-QXElement::QXElement(QXDocument* document, const char* name, ParsedName)
-    : QXNode(ELEMENT_NODE, document), name_(name) {}
 
 const char* QXElement::getNodeName() const {
     return name_;
@@ -106,15 +101,6 @@ QXNode* QXElement::appendChild(QXNode* node) {
     element->Unlink();
     LinkBetween(element, last_child_, nullptr);
     return node;
-}
-
-bool QXElement::AppendParsedChild(QXElement* child) {
-    // A fresh element of this element's document passes every linking test.
-    if (child->owner_document_ != owner_document_ || child->parent_ != nullptr || child->document_root_) {
-        return appendChild(child) != nullptr;
-    }
-    LinkBetween(child, last_child_, nullptr);
-    return true;
 }
 
 QXNode* QXElement::cloneNode(int deep) {
@@ -206,32 +192,6 @@ int QXElement::AppendContent(const char* bytes, size_t length) {
         }
     }
     std::memmove(content_ + content_size_, bytes, length);
-    content_size_ = static_cast<unsigned>(size);
-    content_[size] = '\0';
-    return 0;
-}
-
-int QXElement::AppendParsedContent(QXNodeArena& arena, const char* bytes, size_t length) {
-    if (content_capacity_ != 0 || length == 0 || bytes == nullptr) {
-        return AppendContent(bytes, length);
-    }
-    if (length > kLongestContent - content_size_) {
-        return -1;
-    }
-    const size_t size = content_size_ + length;
-    try {
-        if (content_ == nullptr) {
-            content_ = arena.AllocateText(length + 1);
-        } else if (!arena.ExtendText(content_, content_ + content_size_ + 1, length)) {
-            // Moved with as much room again behind it, so that further text grows it in place.
-            char* moved = arena.AllocateText(size + 1, size);
-            std::memcpy(moved, content_, content_size_);
-            content_ = moved;
-        }
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    std::memcpy(content_ + content_size_, bytes, length);
     content_size_ = static_cast<unsigned>(size);
     content_[size] = '\0';
     return 0;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kAlignment = 8;
 constexpr std::size_t kFirstChunkSize = 8 * 1024;
 constexpr std::size_t kLargestChunkSize = 256 * 1024;
 constexpr std::size_t kReferenceBatch = 4096;
@@ -59,45 +58,9 @@ void QXNodeArena::NewChunk(std::size_t size) {
     next_chunk_size_ = std::min(next_chunk_size_ * 2, kLargestChunkSize);
 }
 
-void* QXNodeArena::Allocate(std::size_t size) {
-    size = (size + kAlignment - 1) & ~(kAlignment - 1);
-    const std::size_t pad =
-        static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(next_)) & (kAlignment - 1);
-    if (size + pad > left_) {
-        NewChunk(size);
-    } else {
-        next_ += pad;
-        left_ -= pad;
-    }
-    if (reserved_ == 0) {
-        references_.fetch_add(kReferenceBatch, std::memory_order_relaxed);
-        reserved_ = kReferenceBatch;
-    }
-    --reserved_;
-    void* block = next_;
-    next_ += size;
-    left_ -= size;
-    return block;
-}
-
-char* QXNodeArena::AllocateText(std::size_t size, std::size_t room) {
-    if (size > left_ || room > left_ - size) {
-        NewChunk(size + room);
-    }
-    auto* text = reinterpret_cast<char*>(next_);
-    next_ += size;
-    left_ -= size;
-    return text;
-}
-
-bool QXNodeArena::ExtendText(const char* begin, const char* end, std::size_t more) {
-    if (end != reinterpret_cast<const char*>(next_) || begin < reinterpret_cast<const char*>(chunk_begin_) ||
-        more > left_) {
-        return false;
-    }
-    next_ += more;
-    left_ -= more;
-    return true;
+void QXNodeArena::ReserveReferences() {
+    references_.fetch_add(kReferenceBatch, std::memory_order_relaxed);
+    reserved_ = kReferenceBatch;
 }
 
 const char* QXNodeArena::InternName(const char* name, std::size_t length) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,12 +21,39 @@ public:
     QXNodeArena& operator=(const QXNodeArena&) = delete;
 
     // size bytes aligned to 8 that hold a reference until Release; throws std::bad_alloc.
-    void* Allocate(std::size_t size);
+    void* Allocate(std::size_t size) {
+        size = (size + kAlignment - 1) & ~(kAlignment - 1);
+        const std::size_t pad =
+            static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(next_)) & (kAlignment - 1);
+        if (size + pad > left_) {
+            NewChunk(size);
+        } else {
+            next_ += pad;
+            left_ -= pad;
+        }
+        if (reserved_ == 0) {
+            ReserveReferences();
+        }
+        --reserved_;
+        return Cut(size);
+    }
     // size bytes for a text that lives as long as the arena, with at least room more bytes left after
     // them for ExtendText; throws std::bad_alloc.
-    char* AllocateText(std::size_t size, std::size_t room = 0);
+    char* AllocateText(std::size_t size, std::size_t room = 0) {
+        if (size > left_ || room > left_ - size) {
+            NewChunk(size + room);
+        }
+        return reinterpret_cast<char*>(Cut(size));
+    }
     // Grows the text block [begin, end), when it is the last block cut, by more bytes: true, else false.
-    bool ExtendText(const char* begin, const char* end, std::size_t more);
+    bool ExtendText(const char* begin, const char* end, std::size_t more) {
+        if (end != reinterpret_cast<const char*>(next_) ||
+            begin < reinterpret_cast<const char*>(chunk_begin_) || more > left_) {
+            return false;
+        }
+        Cut(more);
+        return true;
+    }
     // The arena's copy of a name of length bytes (as element_name.h lays it out), one per distinct name;
     // throws std::bad_alloc.
     const char* InternName(const char* name, std::size_t length);
@@ -39,8 +67,18 @@ private:
     QXNodeArena() = default;
     ~QXNodeArena() = default;
 
+    static constexpr std::size_t kAlignment = 8;
+
     // Makes the current chunk one with at least size free bytes.
     void NewChunk(std::size_t size);
+    // Takes a batch of references for the blocks to come.
+    void ReserveReferences();
+    std::byte* Cut(std::size_t size) {
+        std::byte* block = next_;
+        next_ += size;
+        left_ -= size;
+        return block;
+    }
     void GrowNames();
 
     std::atomic<std::size_t> references_{1};

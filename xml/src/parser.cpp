@@ -3,11 +3,30 @@
 #include <typeinfo>
 
 #include "node_arena.h"
+#include "parsed_element.h"
 #include "pebble_hashtable.h"
 #include "qxxml/QXDom.h"
 #include "qxxml/QXParser.h"
 #include "scanner.h"
 #include "stringutil.h"
+
+namespace {
+
+constexpr size_t kNameGuesses = 256;
+
+// Whether two NUL-terminated texts are equal; reads neither past its terminator.
+bool SameText(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) {
+            return false;
+        }
+        if (*a == '\0') {
+            return true;
+        }
+    }
+}
+
+}  // namespace
 
 QXHandler::QXHandler()
     : m_table{this, &__startDocument, &__startElement, &__characters, &__endElement, &__endDocument} {}
@@ -210,10 +229,29 @@ int QXParser::startDocument() {
         m_pArena = nullptr;
     }
     m_pArena = QXNodeArena::Create();
+    m_nameGuesses.assign(kNameGuesses, NameGuess{});
     if (m_startDocument != nullptr) {
         m_startDocument();
     }
     return 0;
+}
+
+const char* QXParser::InternedName(const char* name) {
+    const std::uintptr_t key = m_pCurrent != nullptr && getDocument()->getDocumentElement() != nullptr
+                                   ? m_pCurrent->NextChildKey()
+                                   : 0;
+    NameGuess* guess = nullptr;
+    if (key != 0 && !m_nameGuesses.empty()) {
+        guess = &m_nameGuesses[(key ^ key >> 12) & (m_nameGuesses.size() - 1)];
+        if (guess->key == key && SameText(guess->name, name)) {
+            return guess->name;
+        }
+    }
+    const char* interned = m_pArena->InternName(name, std::strlen(name));
+    if (guess != nullptr) {
+        *guess = {key, interned};
+    }
+    return interned;
 }
 
 int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
@@ -229,7 +267,7 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
         element = document->createElement(name);
     } else {
         try {
-            const char* interned = m_pArena->InternName(name, std::strlen(name));
+            const char* interned = InternedName(name);
             element = new (*m_pArena) QXElement(document, interned, QXElement::ParsedName{});
         } catch (const std::bad_alloc&) {
             element = nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "scanner_actions.h"
 #include "scanner_classifier.h"
 #include "scanner_context.h"
 #include "scanner_name_run.h"
@@ -90,6 +91,15 @@ private:
                     ++at;
                     continue;
                 }
+            } else if (state == ScanState::ContentTagOpen) {
+                const size_t taken = TakePlainTag(data, size, at);
+                if (taken == kRefused) {
+                    return -1;
+                }
+                if (taken != 0) {
+                    at += taken;
+                    continue;
+                }
             } else if (state == ScanState::StartTagName || state == ScanState::EndTagName) {
                 const size_t end = at + TagNameRunLength(data + at, size - at);
                 if (m_context.tagName.AppendRun(data + at, end - at) < 0) {
@@ -108,6 +118,56 @@ private:
             ++at;
         }
         return 0;
+    }
+
+    static constexpr size_t kRefused = static_cast<size_t>(-1);
+
+    // After a "<" in content: a tag without attributes that lies whole in the block ("name>", "name/>"
+    // or "/name>") runs the actions the state tables would run for it, byte for byte. Returns the bytes
+    // taken, 0 for anything else (left to the tables), or kRefused when the tag is refused.
+    size_t TakePlainTag(const char* data, size_t size, size_t at) {
+        using namespace scanner_actions;
+        ScanMachine& machine = *m_machine;
+        const bool endTag = data[at] == '/';
+        const size_t nameAt = endTag ? at + 1 : at;
+        if (nameAt >= size ||
+            (!endTag && ClassifyByte(static_cast<unsigned char>(data[nameAt])) != EventClass::EvNameChar)) {
+            return 0;
+        }
+        const size_t length = TagNameRunLength(data + nameAt, size - nameAt);
+        const size_t after = nameAt + length;
+        if (length == 0 || length >= kNameSize || after >= size) {
+            return 0;
+        }
+        int result = 0;
+        size_t taken = 0;
+        if (endTag) {
+            if (data[after] != '>') {
+                return 0;
+            }
+            BeginEndTag(m_context, '/');
+            m_context.tagName.AppendRun(data + nameAt, length);
+            result = CloseElement(m_context, '>');
+            taken = after + 1 - at;
+        } else if (data[after] == '>') {
+            BeginStartTag(m_context, static_cast<unsigned char>(data[nameAt]));
+            m_context.tagName.AppendRun(data + nameAt + 1, length - 1);
+            result = OpenElement(m_context, '>');
+            taken = after + 1 - at;
+        } else if (data[after] == '/' && after + 1 < size && data[after + 1] == '>') {
+            BeginStartTag(m_context, static_cast<unsigned char>(data[nameAt]));
+            m_context.tagName.AppendRun(data + nameAt + 1, length - 1);
+            result = EmptyElement(m_context, '>');
+            taken = after + 2 - at;
+        } else {
+            return 0;
+        }
+        if (result < 0) {
+            machine.SetState(ScanState::Failed);
+            return kRefused;
+        }
+        machine.SetState(ScanState::Content);
+        return taken;
     }
 
     // Hands the run over in pieces of at most one text run buffer, in place when it is writable.

@@ -12,6 +12,7 @@
 // deleted. Objects are used by one thread at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -271,6 +272,9 @@ private:
     bool CanLink(const QXNode* node) const;
     // Links node (unlinked) as this element's child between previous and next.
     void LinkBetween(QXElement* node, QXNode* previous, QXNode* next);
+    // A key for the name of the next child: the last child's name, or this element's own when it has no
+    // child yet. Only compared, never followed.
+    std::uintptr_t NextChildKey() const;
     // appendChild for a fresh element of a parse: true when linked.
     bool AppendParsedChild(QXElement* child);
     // AppendContent for the parse that cut this element from arena: content that is not the element's

@@ -7,6 +7,7 @@
 // Typical use: QXParser parser; if (parser.loadFile(path) == 0) read parser.getDocument(); the document
 // belongs to the parser and lives until the parser is deleted or starts another parse.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -118,6 +119,9 @@ private:
     bool HoldsLeadingSpace() const;
     // After a refusal: puts the held white space back in front of the contents of the elements still open.
     void RestoreHeldSpace();
+    // The arena's copy of an element name. Siblings tend to follow each other in the same order, so the
+    // name that followed the previous sibling's last time is tried before the arena's table.
+    const char* InternedName(const char* name);
     // The table for this parse: straight to this class's own handling when nothing can override it.
     const QXHandlerTable* ParseTable();
     static int DirectStartDocument(QXHandler* handler);
@@ -139,6 +143,11 @@ private:
     bool m_parsing = false;
     bool m_textWithoutNul = false;  // only the scanner calls characters, with text that holds no NUL
     QXHandlerTable m_directTable{};
+    struct NameGuess {
+        std::uintptr_t key = 0;  // NextChildKey() of the parent; 0: none
+        const char* name = nullptr;
+    };
+    std::vector<NameGuess> m_nameGuesses;  // by key; names of the current arena
 
     StartDocumentCallback m_startDocument = nullptr;
     StartElementCallback m_startElement = nullptr;
