@@ -174,6 +174,27 @@ TEST(ScannerTest, StreamDriverHandlesRunsAcrossItsReadBlocks) {
               "S|<r>|T:" + Repeat('t', 70000) + "|<c k=v>|</c>|T:" + Repeat('u', 65536) + "|</r>|E");
 }
 
+TEST(ScannerTest, PlainTagsSplitByAReadBlockGiveTheTableTrace) {
+    // Tags without attributes, each put across the stream driver's 64 KiB block boundary at every offset.
+    constexpr size_t kBlock = 64 * 1024;
+    for (const std::string tag : {"<name>", "</r>", "<e/>", "<a-b.c:d_1>", "</>", "<n x>", "<n/ >"}) {
+        for (size_t offset = 0; offset <= tag.size(); ++offset) {
+            SCOPED_TRACE(tag + " at " + std::to_string(offset));
+            const std::string head = "<r>";
+            std::string input = head + Repeat('t', kBlock - head.size() - offset) + tag + "x</name></r>";
+            TempFolder folder;
+            RecordingHandler stream;
+            RecordingHandler memory;
+            RecordingHandler reference;
+            const int expected = ScanByteByByte(input, reference.getHandlerTable());
+            EXPECT_EQ(ScanThroughFile(folder, input, stream.getHandlerTable()), expected);
+            EXPECT_EQ(ScanBuffer(input.data(), input.size(), memory.getHandlerTable()), expected);
+            EXPECT_EQ(stream.trace(), reference.trace());
+            EXPECT_EQ(memory.trace(), reference.trace());
+        }
+    }
+}
+
 TEST(ScannerTest, ClassifierCoversEveryByte) {
     for (int byte = 0; byte < 256; ++byte) {
         const auto c = static_cast<unsigned char>(byte);
