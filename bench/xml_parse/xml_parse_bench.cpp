@@ -234,7 +234,8 @@ int main(int argc, char** argv) {
     const size_t pugixmlTree = pugixmlHeap > large.size() ? pugixmlHeap - large.size() : 0;
     std::printf("heap held: QXXML %.1f MiB, pugixml %.1f MiB (%.1f MiB of it its copy of the text)\n",
                 Mebibytes(qxxmlHeap), Mebibytes(pugixmlHeap), Mebibytes(large.size()));
-    std::printf("QXXML / pugixml heap over the text %.2f\n",
-                static_cast<double>(qxxmlHeap) / static_cast<double>(std::max<size_t>(pugixmlTree, 1)));
+    std::printf("QXXML / pugixml heap over the text %.2f (with pugixml's text copy %.2f)\n",
+                static_cast<double>(qxxmlHeap) / static_cast<double>(std::max<size_t>(pugixmlTree, 1)),
+                static_cast<double>(qxxmlHeap) / static_cast<double>(std::max<size_t>(pugixmlHeap, 1)));
     return 0;
 }

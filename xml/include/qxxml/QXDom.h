@@ -261,7 +261,7 @@ private:
     friend class QXParser;
 
     struct ParsedName {};
-    // An element of a parse with a name the parse's arena holds (see element_name.h).
+    // An element of a parse with a name the parse's arena holds.
     QXElement(QXDocument* document, const char* name, ParsedName);
 
     // Takes this element out of wherever it is linked: a parent's child list or a document's root.
@@ -290,7 +290,7 @@ private:
     static bool DropsWithoutDestructor(const QXNode* node, QXNodeArena*& arena);
     static void DeleteDetached(QXNode* node);
 
-    const char* name_;               // length-prefixed, on the heap or in a parse's arena (element_name.h)
+    const char* name_;               // length-prefixed, on the heap or in a parse's arena
     char* content_ = nullptr;        // NUL-terminated; null: no content
     unsigned content_size_ = 0;      // bytes before the terminator
     unsigned content_capacity_ = 0;  // room of a heap buffer of the element's own; 0: content not owned
