@@ -2,6 +2,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "element_name.h"
 #include "node_arena.h"
 #include "parsed_element.h"
 #include "pebble_hashtable.h"
@@ -13,18 +14,6 @@
 namespace {
 
 constexpr size_t kNameGuesses = 256;
-
-// Whether two NUL-terminated texts are equal; reads neither past its terminator.
-bool SameText(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (*a != *b) {
-            return false;
-        }
-        if (*a == '\0') {
-            return true;
-        }
-    }
-}
 
 }  // namespace
 
@@ -237,17 +226,18 @@ int QXParser::startDocument() {
 }
 
 const char* QXParser::InternedName(const char* name) {
+    const size_t length = std::strlen(name);
     const std::uintptr_t key = m_pCurrent != nullptr && getDocument()->getDocumentElement() != nullptr
                                    ? m_pCurrent->NextChildKey()
                                    : 0;
     NameGuess* guess = nullptr;
     if (key != 0 && !m_nameGuesses.empty()) {
         guess = &m_nameGuesses[(key ^ key >> 12) & (m_nameGuesses.size() - 1)];
-        if (guess->key == key && SameText(guess->name, name)) {
+        if (guess->key == key && NameLength(guess->name) == length && SameBytes(guess->name, name, length)) {
             return guess->name;
         }
     }
-    const char* interned = m_pArena->InternName(name, std::strlen(name));
+    const char* interned = m_pArena->InternName(name, length);
     if (guess != nullptr) {
         *guess = {key, interned};
     }
@@ -349,7 +339,7 @@ int QXParser::endElement(const char* name) {
     if (m_openDepth > 0) {
         --m_openDepth;
     }
-    if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->getContent() != nullptr) {
+    if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->content_ != nullptr) {
         m_pCurrent->TrimContent();
     }
     if (!m_elementStack.empty()) {
