@@ -145,14 +145,10 @@ private:
             if (data[after] != '>') {
                 return 0;
             }
-            BeginEndTag(m_context, '/');
-            m_context.tagName.AppendRun(data + nameAt, length);
-            result = CloseElement(m_context, '>');
+            result = CloseElementNamed(m_context, data + nameAt, length);
             taken = after + 1 - at;
         } else if (data[after] == '>') {
-            BeginStartTag(m_context, static_cast<unsigned char>(data[nameAt]));
-            m_context.tagName.AppendRun(data + nameAt + 1, length - 1);
-            result = OpenElement(m_context, '>');
+            result = OpenElementNamed(m_context, data + nameAt, length);
             taken = after + 1 - at;
         } else if (data[after] == '/' && after + 1 < size && data[after + 1] == '>') {
             BeginStartTag(m_context, static_cast<unsigned char>(data[nameAt]));
