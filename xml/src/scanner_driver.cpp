@@ -18,6 +18,7 @@
 namespace {
 
 constexpr size_t kStreamBlockSize = 64 * 1024;
+constexpr size_t kMemoryBlockSize = 64 * 1024;
 
 // Offset of the first "<" in the block, or size. Texts between tags are mostly short, so the search
 // starts inline rather than with a library call.
@@ -193,7 +194,11 @@ int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler, T
     if (text == nullptr || handler == nullptr) {
         return -1;
     }
-    if (length == 0) {
+    // In place, nothing but the handler sees the text and it is trusted to leave it as it is: a text that
+    // ends at its terminator is measured a block at a time as the scan goes, while the block is fresh in
+    // the cache. A copied text is measured first, as a handler might write into the caller's buffer.
+    const bool inPlace = handover == TextHandover::InPlace;
+    if (length == 0 && !inPlace) {
         length = std::strlen(text);
     }
     try {
@@ -201,13 +206,23 @@ int ScanBuffer(const char* text, size_t length, const QXHandlerTable* handler, T
         if (!session.Ready()) {
             return -1;
         }
-        // In place, the handler is trusted to leave the text as it is.
-        const int fed = handover == TextHandover::InPlace ? session.Feed(const_cast<char*>(text), length)
-                                                          : session.Feed(text, length);
-        if (fed < 0) {
-            return -1;
+        if (!inPlace) {
+            return session.Feed(text, length) < 0 ? -1 : session.Finish();
         }
-        return session.Finish();
+        auto* writable = const_cast<char*>(text);
+        if (length != 0) {
+            return session.Feed(writable, length) < 0 ? -1 : session.Finish();
+        }
+        for (;;) {
+            const size_t block = ::strnlen(writable, kMemoryBlockSize);
+            if (session.Feed(writable, block) < 0) {
+                return -1;
+            }
+            if (block < kMemoryBlockSize) {
+                return session.Finish();
+            }
+            writable += block;
+        }
     } catch (const std::bad_alloc&) {
         return -1;
     }
