@@ -225,7 +225,7 @@ int QXParser::startDocument() {
     return 0;
 }
 
-const char* QXParser::InternedName(const char* name) {
+inline const char* QXParser::InternedName(const char* name) {
     const size_t length = std::strlen(name);
     const std::uintptr_t key = m_pCurrent != nullptr && getDocument()->getDocumentElement() != nullptr
                                    ? m_pCurrent->NextChildKey()
