@@ -296,10 +296,27 @@ int QXParser::characters(char* buffer, int start, int length) {
     if (m_pCurrent == nullptr) {
         return -1;
     }
-    // NUL bytes are dropped, as appending them to a C string would.
-    const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     const char* text = buffer + start;
     const char* end = text + length;
+    if (m_holdLeadingSpace && m_textWithoutNul && m_pArena != nullptr) {
+        // A plain parse of a text: no NUL to drop and no callback to run.
+        if (m_openDepth > 0 && m_pCurrent->content_ == nullptr) {
+            const char* kept = text;
+            while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
+                ++kept;
+            }
+            if (kept > text) {
+                m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
+                text = kept;
+            }
+        }
+        if (text < end) {
+            m_pCurrent->AppendParsedContent(*m_pArena, text, static_cast<size_t>(end - text));
+        }
+        return 0;
+    }
+    // NUL bytes are dropped, as appending them to a C string would.
+    const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     while (text < end) {
         if (hold && m_pCurrent->content_ == nullptr) {
             const char* kept = text;
