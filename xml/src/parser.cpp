@@ -225,11 +225,9 @@ int QXParser::startDocument() {
     return 0;
 }
 
-inline const char* QXParser::InternedName(const char* name) {
+inline const char* QXParser::InternedName(const char* name, const QXElement* parent) {
     const size_t length = std::strlen(name);
-    const std::uintptr_t key = m_pCurrent != nullptr && getDocument()->getDocumentElement() != nullptr
-                                   ? m_pCurrent->NextChildKey()
-                                   : 0;
+    const std::uintptr_t key = parent != nullptr ? parent->NextChildKey() : 0;
     NameGuess* guess = nullptr;
     if (key != 0 && !m_nameGuesses.empty()) {
         guess = &m_nameGuesses[(key ^ key >> 12) & (m_nameGuesses.size() - 1)];
@@ -252,12 +250,13 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
     ++m_openDepth;
 
     QXDocument* document = getDocument();
+    const bool underRoot = document->getDocumentElement() != nullptr;
     QXElement* element = nullptr;
     if (m_pArena == nullptr || name == nullptr) {
         element = document->createElement(name);
     } else {
         try {
-            const char* interned = InternedName(name);
+            const char* interned = InternedName(name, underRoot ? m_pCurrent : nullptr);
             element = new (*m_pArena) QXElement(document, interned, QXElement::ParsedName{});
         } catch (const std::bad_alloc&) {
             element = nullptr;
@@ -266,7 +265,7 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
     if (element == nullptr) {
         return -1;
     }
-    if (document->getDocumentElement() != nullptr) {
+    if (underRoot) {
         m_elementStack.push_back(m_pCurrent);
         if (!m_pCurrent->AppendParsedChild(element)) {
             delete element;  // cannot happen for a fresh element; keeps the stack balanced all the same

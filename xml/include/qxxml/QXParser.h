@@ -119,9 +119,10 @@ private:
     bool HoldsLeadingSpace() const;
     // After a refusal: puts the held white space back in front of the contents of the elements still open.
     void RestoreHeldSpace();
-    // The arena's copy of an element name. Siblings tend to follow each other in the same order, so the
-    // name that followed the previous sibling's last time is tried before the arena's table.
-    const char* InternedName(const char* name);
+    // The arena's copy of the name of parent's next child (parent null: the root). Siblings tend to follow
+    // each other in the same order, so the name that followed the previous sibling's last time is tried
+    // before the arena's table.
+    const char* InternedName(const char* name, const QXElement* parent);
     // The table for this parse: straight to this class's own handling when nothing can override it.
     const QXHandlerTable* ParseTable();
     static int DirectStartDocument(QXHandler* handler);
