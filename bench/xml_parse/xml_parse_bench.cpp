@@ -1,12 +1,15 @@
 // Parse throughput of QXXML against expat (events counted, nothing built) and pugixml (a DOM built) on a
-// catalog-shaped document generated in memory. Prints MB/s, the ratios, and QXXML's time at two sizes.
+// catalog-shaped document generated in memory. Prints MB/s, the ratios, QXXML's time at two sizes, and the
+// heap each DOM holds for the large document.
 // Usage: xml_parse_bench [rounds] [megabytes] [qxxml|expat|pugixml]; naming one parser runs only that one
 // on the large document once per round (for instruction counts under callgrind).
 
 #include <expat.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -127,6 +130,37 @@ bool ParseWithPugixml(const std::string& text) {
     return static_cast<bool>(document.load_buffer(text.data(), text.size()));
 }
 
+// Bytes of heap in use, mmapped chunks included.
+size_t HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap the parsed tree holds while it is alive, over what was in use before the parse.
+size_t QxxmlTreeHeap(const std::string& text) {
+    const size_t before = HeapInUse();
+    QXParser parser;
+    if (parser.load(text.c_str()) != 0) {
+        std::fprintf(stderr, "parse failed\n");
+        std::exit(1);
+    }
+    return HeapInUse() - before;
+}
+
+size_t PugixmlTreeHeap(const std::string& text) {
+    const size_t before = HeapInUse();
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size())) {
+        std::fprintf(stderr, "parse failed\n");
+        std::exit(1);
+    }
+    return HeapInUse() - before;
+}
+
+double Mebibytes(size_t bytes) {
+    return static_cast<double>(bytes) / static_cast<double>(kMegabyte);
+}
+
 double MegabytesPerSecond(size_t bytes, double seconds) {
     return static_cast<double>(bytes) / static_cast<double>(kMegabyte) / seconds;
 }
@@ -134,6 +168,10 @@ double MegabytesPerSecond(size_t bytes, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the process, so that no parser pays the page faults of memory another one
+    // gave back to the system, whatever sizes each allocates.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const size_t megabytes = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 20;
     const std::string_view only = argc > 3 ? argv[3] : "";
@@ -189,5 +227,15 @@ int main(int argc, char** argv) {
         static_cast<double>(small.size()) / kMegabyte, qxxmlSmall * 1000.0,
         static_cast<double>(large.size()) / kMegabyte, qxxmlLarge * 1000.0, qxxmlLarge / qxxmlSmall,
         static_cast<double>(large.size()) / static_cast<double>(small.size()));
+
+    const size_t qxxmlHeap = QxxmlTreeHeap(large);
+    const size_t pugixmlHeap = PugixmlTreeHeap(large);
+    // pugixml parses a copy of the text it keeps with the tree; QXXML keeps no text.
+    const size_t pugixmlTree = pugixmlHeap > large.size() ? pugixmlHeap - large.size() : 0;
+    std::printf("heap held: QXXML %.1f MiB, pugixml %.1f MiB (%.1f MiB of it its copy of the text)\n",
+                Mebibytes(qxxmlHeap), Mebibytes(pugixmlHeap), Mebibytes(large.size()));
+    std::printf("QXXML / pugixml heap over the text %.2f (with pugixml's text copy %.2f)\n",
+                static_cast<double>(qxxmlHeap) / static_cast<double>(std::max<size_t>(pugixmlTree, 1)),
+                static_cast<double>(qxxmlHeap) / static_cast<double>(std::max<size_t>(pugixmlHeap, 1)));
     return 0;
 }

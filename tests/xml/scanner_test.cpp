@@ -155,6 +155,17 @@ TEST(ScannerTest, MemoryDriverLengthZeroStopsAtTerminator) {
     RecordingHandler handler;
     EXPECT_EQ(ScanBuffer("<r>a</r>\0junk", 0, handler.getHandlerTable()), 0);
     EXPECT_EQ(handler.trace(), "S|<r>|T:a|</r>|E");
+    // In place the text is measured a block at a time; texts that end on and around a block boundary.
+    for (size_t size : {65535u, 65536u, 65537u, 131072u}) {
+        SCOPED_TRACE(size);
+        const std::string text = "<r>" + Repeat('t', size - 7) + "</r>";
+        RecordingHandler inPlace;
+        EXPECT_EQ(ScanBuffer(text.c_str(), 0, inPlace.getHandlerTable(), TextHandover::InPlace), 0);
+        EXPECT_EQ(inPlace.trace(), "S|<r>|T:" + Repeat('t', size - 7) + "|</r>|E");
+        RecordingHandler cut;
+        const std::string truncated = text.substr(0, size - 1);
+        EXPECT_EQ(ScanBuffer(truncated.c_str(), 0, cut.getHandlerTable(), TextHandover::InPlace), -1);
+    }
 }
 
 TEST(ScannerTest, MissingTextOrStreamIsRefused) {
@@ -172,6 +183,31 @@ TEST(ScannerTest, StreamDriverHandlesRunsAcrossItsReadBlocks) {
     ASSERT_EQ(ScanThroughFile(folder, input, handler.getHandlerTable()), 0);
     EXPECT_EQ(handler.trace(),
               "S|<r>|T:" + Repeat('t', 70000) + "|<c k=v>|</c>|T:" + Repeat('u', 65536) + "|</r>|E");
+}
+
+TEST(ScannerTest, PlainTagsSplitByAReadBlockGiveTheTableTrace) {
+    // Tags without attributes, each put across the drivers' 64 KiB block boundary at every offset.
+    constexpr size_t kBlock = 64 * 1024;
+    for (const std::string tag : {"<name>", "</r>", "<e/>", "<a-b.c:d_1>", "</>", "<n x>", "<n/ >"}) {
+        for (size_t offset = 0; offset <= tag.size(); ++offset) {
+            SCOPED_TRACE(tag + " at " + std::to_string(offset));
+            const std::string head = "<r>";
+            std::string input = head + Repeat('t', kBlock - head.size() - offset) + tag + "x</name></r>";
+            TempFolder folder;
+            RecordingHandler stream;
+            RecordingHandler memory;
+            RecordingHandler measured;  // in place up to the terminator, measured a block at a time
+            RecordingHandler reference;
+            const int expected = ScanByteByByte(input, reference.getHandlerTable());
+            EXPECT_EQ(ScanThroughFile(folder, input, stream.getHandlerTable()), expected);
+            EXPECT_EQ(ScanBuffer(input.data(), input.size(), memory.getHandlerTable()), expected);
+            EXPECT_EQ(ScanBuffer(input.c_str(), 0, measured.getHandlerTable(), TextHandover::InPlace),
+                      expected);
+            EXPECT_EQ(stream.trace(), reference.trace());
+            EXPECT_EQ(memory.trace(), reference.trace());
+            EXPECT_EQ(measured.trace(), reference.trace());
+        }
+    }
 }
 
 TEST(ScannerTest, ClassifierCoversEveryByte) {

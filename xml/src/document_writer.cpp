@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "element_name.h"
 #include "qxxml/QXDom.h"
 
 namespace {
@@ -222,8 +223,9 @@ int QXDocumentSaver::Finish() {
 int QXDocument::WriteStartTag(QXDocumentSaver& out, const QXElement* element, int level, bool children,
                               bool& opened) {
     opened = false;
-    const std::string& name = element->name_;
-    if (WriteIndent(out, level) != 0 || out.Put("<", 1) != 0 || out.Put(name.data(), name.size()) != 0) {
+    const char* name = element->name_;
+    const size_t nameLength = NameLength(name);
+    if (WriteIndent(out, level) != 0 || out.Put("<", 1) != 0 || out.Put(name, nameLength) != 0) {
         return -1;
     }
     if (const QXNamedNodeMap* map = element->getAttributes()) {
@@ -244,7 +246,7 @@ int QXDocument::WriteStartTag(QXDocumentSaver& out, const QXElement* element, in
         return -1;
     }
     if (!children) {
-        return out.Put("</", 2) != 0 || out.Put(name.data(), name.size()) != 0 ? -1 : out.Put(">", 1);
+        return out.Put("</", 2) != 0 || out.Put(name, nameLength) != 0 ? -1 : out.Put(">", 1);
     }
     opened = true;
     return 0;
@@ -276,7 +278,7 @@ int QXDocument::WriteElement(QXDocumentSaver& out, QXElement* node, int depth) {
             element = static_cast<const QXElement*>(element->parent_);
             --depth;
             if (line_break() != 0 || WriteIndent(out, depth) != 0 || out.Put("</", 2) != 0 ||
-                out.Put(element->name_.data(), element->name_.size()) != 0 || out.Put(">", 1) != 0) {
+                out.Put(element->name_, NameLength(element->name_)) != 0 || out.Put(">", 1) != 0) {
                 return -1;
             }
         }

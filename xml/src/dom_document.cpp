@@ -8,7 +8,7 @@ QXDocument::~QXDocument() {
     if (root_ != nullptr) {
         QXElement* root = root_;
         root_ = nullptr;
-        root->root_of_ = nullptr;
+        root->document_root_ = false;
         delete root;
     }
 }
@@ -81,7 +81,7 @@ QXNode* QXDocument::appendChild(QXNode* node) {
     auto* element = static_cast<QXElement*>(node);
     element->Unlink();
     root_ = element;
-    element->root_of_ = this;
+    element->document_root_ = true;
     if (element->owner_document_ != this) {
         contextChange(element);
     }

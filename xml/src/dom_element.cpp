@@ -3,6 +3,9 @@
 #include <new>
 
 #include "dom_text.h"
+#include "element_name.h"
+#include "node_arena.h"
+#include "parsed_element.h"
 #include "qxxml/QXDom.h"
 #include "stringutil.h"
 
@@ -30,32 +33,10 @@ std::unique_ptr<QXElement> CopyOf(const QXElement& source, bool with_content) {
 }  // namespace
 
 QXElement::QXElement(QXDocument* document, const char* name)
-    : QXNode(ELEMENT_NODE, document), name_(RequiredText(name)) {}
-
-QXElement::~QXElement() {
-    Unlink();
-    // Flatten the subtree into one chain so no destructor below recurses.
-    QXNode* pending = first_child_;
-    first_child_ = nullptr;
-    last_child_ = nullptr;
-    while (pending != nullptr) {
-        QXNode* node = pending;
-        pending = node->next_sibling_;
-        if (node->first_child_ != nullptr) {
-            node->last_child_->next_sibling_ = pending;
-            pending = node->first_child_;
-            node->first_child_ = nullptr;
-            node->last_child_ = nullptr;
-        }
-        node->parent_ = nullptr;
-        node->previous_sibling_ = nullptr;
-        node->next_sibling_ = nullptr;
-        delete node;
-    }
-}
+    : QXNode(ELEMENT_NODE, document), name_(HeapName(RequiredName(name))) {}
 
 const char* QXElement::getNodeName() const {
-    return name_.c_str();
+    return name_;
 }
 
 const char* QXElement::getNodeValue() const {
@@ -164,13 +145,25 @@ const char* QXElement::getTagName() const {
 }
 
 const char* QXElement::getContent() const {
-    return content_ ? content_->c_str() : nullptr;
+    return content_;
 }
 
 void QXElement::setContent(const char* text) {
-    if (text != nullptr) {
-        content_ = text;
+    if (text == nullptr) {
+        return;
     }
+    const size_t length = std::strlen(text);
+    if (length > kLongestContent) {
+        throw std::bad_alloc();
+    }
+    // The text may be this very content, or lie inside it.
+    const size_t capacity = std::max<size_t>(length, 1);  // an owned buffer never has capacity 0
+    std::unique_ptr<char[]> copy(new char[capacity + 1]);
+    std::memcpy(copy.get(), text, length + 1);
+    DropContent();
+    content_ = copy.release();
+    content_size_ = static_cast<unsigned>(length);
+    content_capacity_ = static_cast<unsigned>(capacity);
 }
 
 int QXElement::AppendContent(const char* bytes, size_t length) {
@@ -180,25 +173,59 @@ int QXElement::AppendContent(const char* bytes, size_t length) {
     if (bytes == nullptr) {
         return -1;
     }
-    try {
-        if (!content_) {
-            content_.emplace(bytes, length);
-        } else {
-            content_->append(bytes, length);
-        }
-    } catch (const std::bad_alloc&) {
+    if (length > kLongestContent - content_size_) {
         return -1;
     }
+    const size_t size = content_size_ + length;
+    if (content_capacity_ < size) {
+        // The bytes may lie inside the content that is about to move.
+        const bool inside = content_ != nullptr && bytes >= content_ && bytes <= content_ + content_size_;
+        const size_t offset = inside ? static_cast<size_t>(bytes - content_) : 0;
+        try {
+            OwnContent(
+                std::max<size_t>(size, std::min<size_t>(2 * size_t{content_capacity_}, kLongestContent)));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        if (inside) {
+            bytes = content_ + offset;
+        }
+    }
+    std::memmove(content_ + content_size_, bytes, length);
+    content_size_ = static_cast<unsigned>(size);
+    content_[size] = '\0';
     return 0;
 }
 
+void QXElement::OwnContent(size_t capacity) {
+    std::unique_ptr<char[]> buffer(new char[capacity + 1]);
+    if (content_ != nullptr) {
+        std::memcpy(buffer.get(), content_, content_size_ + 1);
+    }
+    const unsigned size = content_size_;
+    DropContent();
+    content_ = buffer.release();
+    content_size_ = size;
+    content_capacity_ = static_cast<unsigned>(capacity);
+}
+
+void QXElement::DropContent() noexcept {
+    if (content_capacity_ != 0) {
+        delete[] content_;
+    }
+    content_ = nullptr;
+    content_size_ = 0;
+    content_capacity_ = 0;
+}
+
 void QXElement::TrimContent() {
-    if (!content_) {
+    if (content_ == nullptr) {
         return;
     }
-    // As TrimString on the C string: the text ends at its first NUL.
-    std::string& text = *content_;
-    size_t length = std::min(text.size(), text.find('\0'));
+    // As TrimString on the C string: the text ends at its first NUL. Only a text of the element's own
+    // can hold one; the parser drops them from the texts it keeps in its arena.
+    const char* text = content_;
+    size_t length = content_capacity_ == 0 ? content_size_ : std::strlen(text);
     while (length > 0 && IsSpaceChar(static_cast<unsigned char>(text[length - 1])) != 0) {
         --length;
     }
@@ -207,15 +234,21 @@ void QXElement::TrimContent() {
         ++lead;
     }
     if (lead == length) {
-        content_.reset();
+        DropContent();
         return;
     }
-    text.resize(length);
-    text.erase(0, lead);
+    if (content_capacity_ == 0) {
+        content_ += lead;  // text that is not the element's own is only looked at through the new start
+    } else if (lead > 0) {
+        std::memmove(content_, content_ + lead, length - lead);
+    }
+    content_size_ = static_cast<unsigned>(length - lead);
+    content_[content_size_] = '\0';
 }
 
 QXAttribute* QXElement::getAttributeNode(const char* name) const {
-    return attributes_ ? static_cast<QXAttribute*>(attributes_->getNamedItem(name)) : nullptr;
+    const QXNamedNodeMap* attributes = getAttributes();
+    return attributes != nullptr ? static_cast<QXAttribute*>(attributes->getNamedItem(name)) : nullptr;
 }
 
 const char* QXElement::getAttribute(const char* name) const {
@@ -228,11 +261,12 @@ QXAttribute* QXElement::setAttribute(QXAttribute* node) {
         (node->owner_document_ != owner_document_ && node->clone_flag_ == 0)) {
         return nullptr;
     }
-    if (!attributes_) {
-        attributes_ = std::make_unique<QXNamedNodeMap>();
-        attributes_->element_ = this;
+    std::unique_ptr<QXNamedNodeMap>& attributes = EnsureExtras().attributes;
+    if (!attributes) {
+        attributes = std::make_unique<QXNamedNodeMap>();
+        attributes->element_ = this;
     }
-    attributes_->setNamedItem(node);
+    attributes->setNamedItem(node);
     node->owner_document_ = owner_document_;
     return node;
 }
@@ -252,17 +286,19 @@ QXAttribute* QXElement::setAttribute(const char* name, const char* value) {
 }
 
 QXAttribute* QXElement::removeAttributeNode(QXAttribute* node) {
-    if (node == nullptr || !attributes_) {
+    QXNamedNodeMap* attributes = getAttributes();
+    if (node == nullptr || attributes == nullptr) {
         return nullptr;
     }
-    return static_cast<QXAttribute*>(attributes_->removeNamedItem(node->getNodeName()));
+    return static_cast<QXAttribute*>(attributes->removeNamedItem(node->getNodeName()));
 }
 
 int QXElement::removeAttribute(const char* name) {
-    if (!attributes_) {
+    QXNamedNodeMap* attributes = getAttributes();
+    if (attributes == nullptr) {
         return 0;
     }
-    QXNode* attribute = attributes_->removeNamedItem(name);
+    QXNode* attribute = attributes->removeNamedItem(name);
     if (attribute == nullptr) {
         return 0;
     }
@@ -279,7 +315,8 @@ QXNodeList* QXElement::getElementsByTagName(const char* name) {
     }
     const bool every = std::strcmp(name, "*") == 0;
     for (QXNode* node = this; node != nullptr; node = NextInSubtree(node, this)) {
-        if (node->type_ == ELEMENT_NODE && (every || static_cast<QXElement*>(node)->name_ == name)) {
+        if (node->type_ == ELEMENT_NODE &&
+            (every || std::strcmp(static_cast<QXElement*>(node)->name_, name) == 0)) {
             list->Append(node);
         }
     }
@@ -296,9 +333,9 @@ int QXElement::DeleteNode(QXNode* node) {
 void QXElement::Unlink() {
     if (parent_ != nullptr) {
         DeleteAxis();
-    } else if (root_of_ != nullptr) {
-        root_of_->root_ = nullptr;
-        root_of_ = nullptr;
+    } else if (document_root_) {
+        owner_document_->root_ = nullptr;
+        document_root_ = false;
     }
 }
 
@@ -310,7 +347,7 @@ bool QXElement::ExistInDocument(const QXNode* node) const {
     while (top->parent_ != nullptr) {
         top = top->parent_;
     }
-    return static_cast<const QXElement*>(top)->root_of_ == owner_document_;
+    return top->document_root_ && top->owner_document_ == owner_document_;
 }
 
 bool QXElement::CanLink(const QXNode* node) const {

@@ -37,7 +37,7 @@ QXNode* QXNode::getNextSibling() const {
 }
 
 QXNamedNodeMap* QXNode::getAttributes() const {
-    return attributes_.get();
+    return extras_ ? extras_->attributes.get() : nullptr;
 }
 
 QXNode* QXNode::removeChild(QXNode* child) {
@@ -86,13 +86,21 @@ int QXNode::IsAncestors(const QXNode* node) const {
     return 0;
 }
 
-QXNodeList* QXNode::FreshResultList() {
-    if (!result_list_) {
-        result_list_ = std::make_unique<QXNodeList>();
-    } else {
-        result_list_->clear();
+QXNode::Extras& QXNode::EnsureExtras() {
+    if (!extras_) {
+        extras_ = std::make_unique<Extras>();
     }
-    return result_list_.get();
+    return *extras_;
+}
+
+QXNodeList* QXNode::FreshResultList() {
+    std::unique_ptr<QXNodeList>& list = EnsureExtras().result_list;
+    if (!list) {
+        list = std::make_unique<QXNodeList>();
+    } else {
+        list->clear();
+    }
+    return list.get();
 }
 
 QXNode* QXNode::NextInSubtree(const QXNode* node, const QXNode* root) {
@@ -108,8 +116,8 @@ QXNode* QXNode::NextInSubtree(const QXNode* node, const QXNode* root) {
 void QXNode::Adopt(QXNode* subtree, QXDocument* document) {
     for (QXNode* node = subtree; node != nullptr; node = NextInSubtree(node, subtree)) {
         node->owner_document_ = document;
-        if (node->attributes_) {
-            for (QXNode* attribute : node->attributes_->entries_) {
+        if (const QXNamedNodeMap* attributes = node->getAttributes()) {
+            for (QXNode* attribute : attributes->entries_) {
                 attribute->owner_document_ = document;
             }
         }

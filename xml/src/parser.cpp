@@ -2,12 +2,20 @@
 #include <new>
 #include <typeinfo>
 
+#include "element_name.h"
 #include "node_arena.h"
+#include "parsed_element.h"
 #include "pebble_hashtable.h"
 #include "qxxml/QXDom.h"
 #include "qxxml/QXParser.h"
 #include "scanner.h"
 #include "stringutil.h"
+
+namespace {
+
+constexpr size_t kNameGuesses = 256;
+
+}  // namespace
 
 QXHandler::QXHandler()
     : m_table{this, &__startDocument, &__startElement, &__characters, &__endElement, &__endDocument} {}
@@ -38,15 +46,17 @@ QXParser::QXParser() = default;
 
 QXParser::~QXParser() {
     if (m_pArena != nullptr) {
-        m_pArena->Release();
+        m_pArena->ReleaseCreator();
     }
 }
 
 template <typename Scan>
-int QXParser::RunParse(Scan scan) {
+int QXParser::RunParse(bool measuredText, Scan scan) {
     if (m_parsing) {
         return -1;
     }
+    // A text measured by its terminator holds no NUL; a derived class may pass characters anything.
+    m_textWithoutNul = measuredText && typeid(*this) == typeid(QXParser);
     struct ParsingFlag {
         bool& flag;
         explicit ParsingFlag(bool& parsing) : flag(parsing) { flag = true; }
@@ -55,7 +65,7 @@ int QXParser::RunParse(Scan scan) {
     m_holdLeadingSpace = HoldsLeadingSpace();
     int result = -1;
     try {
-        result = scan(getHandlerTable()) == 0 ? 0 : -1;
+        result = scan(ParseTable()) == 0 ? 0 : -1;
     } catch (const std::bad_alloc&) {
         result = -1;
     }
@@ -73,6 +83,39 @@ bool QXParser::HoldsLeadingSpace() const {
     return typeid(*this) == typeid(QXParser) && m_ignoreWhitespace == 1 && m_startDocument == nullptr &&
            m_startElement == nullptr && m_characters == nullptr && m_endElement == nullptr &&
            m_endDocument == nullptr;
+}
+
+const QXHandlerTable* QXParser::ParseTable() {
+    if (typeid(*this) != typeid(QXParser)) {
+        return getHandlerTable();
+    }
+    m_directTable = {this,
+                     &DirectStartDocument,
+                     &DirectStartElement,
+                     &DirectCharacters,
+                     &DirectEndElement,
+                     &DirectEndDocument};
+    return &m_directTable;
+}
+
+int QXParser::DirectStartDocument(QXHandler* handler) {
+    return static_cast<QXParser*>(handler)->QXParser::startDocument();
+}
+
+int QXParser::DirectStartElement(QXHandler* handler, const char* name, PebbleHashtable* attributes) {
+    return static_cast<QXParser*>(handler)->QXParser::startElement(name, attributes);
+}
+
+int QXParser::DirectCharacters(QXHandler* handler, char* buffer, int start, int length) {
+    return static_cast<QXParser*>(handler)->QXParser::characters(buffer, start, length);
+}
+
+int QXParser::DirectEndElement(QXHandler* handler, const char* name) {
+    return static_cast<QXParser*>(handler)->QXParser::endElement(name);
+}
+
+int QXParser::DirectEndDocument(QXHandler* handler) {
+    return static_cast<QXParser*>(handler)->QXParser::endDocument();
 }
 
 void QXParser::RestoreHeldSpace() {
@@ -94,7 +137,7 @@ void QXParser::RestoreHeldSpace() {
 }
 
 int QXParser::load(const char* text) {
-    return RunParse([this, text](const QXHandlerTable* table) {
+    return RunParse(true, [this, text](const QXHandlerTable* table) {
         // The parser's own handling never writes into the text; a callback or derived class might.
         const TextHandover handover = m_holdLeadingSpace ? TextHandover::InPlace : TextHandover::Copied;
         return ScanBuffer(text, 0, table, handover);
@@ -108,7 +151,7 @@ int QXParser::loadFile(FILE* stream) {
         }
         return -1;
     }
-    return RunParse([stream](const QXHandlerTable* table) { return ScanFile(stream, table); });
+    return RunParse(false, [stream](const QXHandlerTable* table) { return ScanFile(stream, table); });
 }
 
 int QXParser::loadFile(const char* path) {
@@ -171,14 +214,32 @@ int QXParser::startDocument() {
     m_openDepth = 0;
     m_pDocument = std::make_unique<QXDocument>();
     if (m_pArena != nullptr) {
-        m_pArena->Release();
+        m_pArena->ReleaseCreator();
         m_pArena = nullptr;
     }
     m_pArena = QXNodeArena::Create();
+    m_nameGuesses.assign(kNameGuesses, NameGuess{});
     if (m_startDocument != nullptr) {
         m_startDocument();
     }
     return 0;
+}
+
+inline const char* QXParser::InternedName(const char* name, const QXElement* parent) {
+    const size_t length = std::strlen(name);
+    const std::uintptr_t key = parent != nullptr ? parent->NextChildKey() : 0;
+    NameGuess* guess = nullptr;
+    if (key != 0 && !m_nameGuesses.empty()) {
+        guess = &m_nameGuesses[(key ^ key >> 12) & (m_nameGuesses.size() - 1)];
+        if (guess->key == key && NameLength(guess->name) == length && SameBytes(guess->name, name, length)) {
+            return guess->name;
+        }
+    }
+    const char* interned = m_pArena->InternName(name, length);
+    if (guess != nullptr) {
+        *guess = {key, interned};
+    }
+    return interned;
 }
 
 int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
@@ -189,12 +250,14 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
     ++m_openDepth;
 
     QXDocument* document = getDocument();
+    const bool underRoot = document->getDocumentElement() != nullptr;
     QXElement* element = nullptr;
     if (m_pArena == nullptr || name == nullptr) {
         element = document->createElement(name);
     } else {
         try {
-            element = new (*m_pArena) QXElement(document, name);
+            const char* interned = InternedName(name, underRoot ? m_pCurrent : nullptr);
+            element = new (*m_pArena) QXElement(document, interned, QXElement::ParsedName{});
         } catch (const std::bad_alloc&) {
             element = nullptr;
         }
@@ -202,9 +265,9 @@ int QXParser::startElement(const char* name, PebbleHashtable* attributes) {
     if (element == nullptr) {
         return -1;
     }
-    if (document->getDocumentElement() != nullptr) {
+    if (underRoot) {
         m_elementStack.push_back(m_pCurrent);
-        if (m_pCurrent->appendChild(element) == nullptr) {
+        if (!m_pCurrent->AppendParsedChild(element)) {
             delete element;  // cannot happen for a fresh element; keeps the stack balanced all the same
             return -1;
         }
@@ -232,12 +295,29 @@ int QXParser::characters(char* buffer, int start, int length) {
     if (m_pCurrent == nullptr) {
         return -1;
     }
-    // NUL bytes are dropped, as appending them to a C string would.
-    const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     const char* text = buffer + start;
     const char* end = text + length;
+    if (m_holdLeadingSpace && m_textWithoutNul && m_pArena != nullptr) {
+        // A plain parse of a text: no NUL to drop and no callback to run.
+        if (m_openDepth > 0 && m_pCurrent->content_ == nullptr) {
+            const char* kept = text;
+            while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
+                ++kept;
+            }
+            if (kept > text) {
+                m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
+                text = kept;
+            }
+        }
+        if (text < end) {
+            m_pCurrent->AppendParsedContent(*m_pArena, text, static_cast<size_t>(end - text));
+        }
+        return 0;
+    }
+    // NUL bytes are dropped, as appending them to a C string would.
+    const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     while (text < end) {
-        if (hold && m_pCurrent->getContent() == nullptr) {
+        if (hold && m_pCurrent->content_ == nullptr) {
             const char* kept = text;
             while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
                 ++kept;
@@ -248,10 +328,18 @@ int QXParser::characters(char* buffer, int start, int length) {
                 continue;
             }
         }
-        const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
+        const auto* nul =
+            m_textWithoutNul
+                ? nullptr
+                : static_cast<const char*>(std::memchr(text, '\0', static_cast<size_t>(end - text)));
         const char* pieceEnd = nul == nullptr ? end : nul;
         if (pieceEnd > text) {
-            m_pCurrent->AppendContent(text, static_cast<size_t>(pieceEnd - text));
+            const auto size = static_cast<size_t>(pieceEnd - text);
+            if (m_pArena != nullptr) {
+                m_pCurrent->AppendParsedContent(*m_pArena, text, size);
+            } else {
+                m_pCurrent->AppendContent(text, size);
+            }
         }
         text = pieceEnd + (nul == nullptr ? 0 : 1);
     }
@@ -267,7 +355,7 @@ int QXParser::endElement(const char* name) {
     if (m_openDepth > 0) {
         --m_openDepth;
     }
-    if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->getContent() != nullptr) {
+    if (m_pCurrent != nullptr && m_ignoreWhitespace == 1 && m_pCurrent->content_ != nullptr) {
         m_pCurrent->TrimContent();
     }
     if (!m_elementStack.empty()) {

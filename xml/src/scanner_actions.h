@@ -43,6 +43,25 @@ inline int OpenElement(ScanContext& context, unsigned char) {
     return 0;
 }
 
+// BeginStartTag, the name's bytes and OpenElement in one step, for a name of length bytes (1 to
+// kNameSize - 1 name bytes) read straight from the input: the stack's copy is the one handed out.
+inline int OpenElementNamed(ScanContext& context, const char* name, size_t length) {
+    if (context.attributesAdded) {
+        HashtableReset(context.attributes.get(), 1);
+        context.attributesAdded = false;
+    }
+    context.tagName.Clear();
+    if (!context.ElementOpen()) {
+        context.rootSeen = 1;
+    }
+    if (TagStackPush(context.openTags.get(), name, length) != 0) {
+        return -1;
+    }
+    context.handler.startElement(context.handler.handler, TagStackTop(context.openTags.get()),
+                                 context.attributes.get());
+    return 0;
+}
+
 inline int EmptyElement(ScanContext& context, unsigned char) {
     context.handler.startElement(context.handler.handler, context.tagName.c_str(), context.attributes.get());
     context.handler.endElement(context.handler.handler, context.tagName.c_str());
@@ -63,13 +82,31 @@ inline int CloseElement(ScanContext& context, unsigned char) {
     }
     const size_t length = context.tagName.length();
     const bool matches =
-        TagStackTopLength(openTags) == length && std::memcmp(open, context.tagName.c_str(), length) == 0;
+        TagStackTopLength(openTags) == length && SameBytes(open, context.tagName.c_str(), length);
     TagStackPop(openTags);
     if (!matches) {
         return -1;
     }
     context.handler.endElement(context.handler.handler, context.tagName.c_str());
     context.tagName.Clear();
+    return 0;
+}
+
+// BeginEndTag, the name's bytes and CloseElement in one step, as OpenElementNamed; the name handed out
+// is the open one it matched, which stays in place until the next push.
+inline int CloseElementNamed(ScanContext& context, const char* name, size_t length) {
+    context.tagName.Clear();
+    TagStack* openTags = context.openTags.get();
+    const char* open = TagStackTop(openTags);
+    if (open == nullptr) {
+        return -1;  // no element open
+    }
+    const bool matches = TagStackTopLength(openTags) == length && SameBytes(open, name, length);
+    TagStackPop(openTags);
+    if (!matches) {
+        return -1;
+    }
+    context.handler.endElement(context.handler.handler, open);
     return 0;
 }
 

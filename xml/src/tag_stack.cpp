@@ -31,7 +31,7 @@ int TagStackPush(TagStack* stack, const char* name) {
     return name == nullptr ? -1 : TagStackPush(stack, name, std::strlen(name));
 }
 
-int TagStackPush(TagStack* stack, const char* name, size_t length) {
+int TagStackPushGrowing(TagStack* stack, const char* name, size_t length) {
     if (stack == nullptr || name == nullptr) {
         return -1;
     }
@@ -58,15 +58,6 @@ int TagStackPush(TagStack* stack, const char* name, size_t length) {
     stack->text[start + length] = '\0';
     stack->used = needed;
     offsets.push_back(start);  // capacity was reserved above: cannot throw
-    return 0;
-}
-
-int TagStackPop(TagStack* stack) {
-    if (stack == nullptr || stack->offsets.empty()) {
-        return -1;
-    }
-    stack->used = stack->offsets.back();
-    stack->offsets.pop_back();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // growing buffer, so pushing and popping allocate nothing once the stack has grown to its depth.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,21 @@ TagStack* TagStackCreate();
 // Puts a copy of the name on top: 0. A full stack grows by 8 names, or by half its capacity once that is
 // more; -1 for a missing name or when memory runs out.
 int TagStackPush(TagStack* stack, const char* name);
+// The same for a name of length bytes that holds no NUL, where the stack has to grow first.
+int TagStackPushGrowing(TagStack* stack, const char* name, size_t length);
 // The same for a name of length bytes that holds no NUL.
-int TagStackPush(TagStack* stack, const char* name, size_t length);
+inline int TagStackPush(TagStack* stack, const char* name, size_t length) {
+    if (stack == nullptr || name == nullptr || stack->offsets.size() == stack->offsets.capacity() ||
+        stack->used + length + 1 > stack->room) {
+        return TagStackPushGrowing(stack, name, length);
+    }
+    char* text = stack->text.get() + stack->used;
+    std::memcpy(text, name, length);
+    text[length] = '\0';
+    stack->offsets.push_back(stack->used);  // within capacity: cannot throw
+    stack->used += length + 1;
+    return 0;
+}
 // The top name, valid until the next push or pop; none when the stack is empty.
 inline const char* TagStackTop(const TagStack* stack) {
     if (stack == nullptr || stack->offsets.empty()) {
@@ -36,7 +50,14 @@ inline size_t TagStackTopLength(const TagStack* stack) {
     return stack->used - stack->offsets.back() - 1;
 }
 // Takes the top name off: 0; -1 when the stack is empty.
-int TagStackPop(TagStack* stack);
+inline int TagStackPop(TagStack* stack) {
+    if (stack == nullptr || stack->offsets.empty()) {
+        return -1;
+    }
+    stack->used = stack->offsets.back();
+    stack->offsets.pop_back();
+    return 0;
+}
 // 1 when the stack holds no name, else 0.
 inline int TagStackIsEmpty(const TagStack* stack) {
     return stack == nullptr || stack->offsets.empty() ? 1 : 0;

@@ -12,6 +12,7 @@
 // deleted. Objects are used by one thread at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -135,16 +136,24 @@ private:
     friend class QXAttribute;
     friend class QXDocument;
 
+    // What few nodes have, kept aside so that a node without them stays small.
+    struct Extras {
+        std::unique_ptr<QXNamedNodeMap> attributes;
+        std::unique_ptr<QXNodeList> result_list;
+    };
+    // The extras, created when absent; throws std::bad_alloc.
+    Extras& EnsureExtras();
+
     QXNODETYPE type_;
+    unsigned char clone_flag_ = 0;
+    bool document_root_ = false;  // an element that is its owner document's root
     QXDocument* owner_document_;
-    int clone_flag_ = 0;
     QXNode* parent_ = nullptr;
     QXNode* first_child_ = nullptr;
     QXNode* last_child_ = nullptr;
     QXNode* previous_sibling_ = nullptr;
     QXNode* next_sibling_ = nullptr;
-    std::unique_ptr<QXNamedNodeMap> attributes_;
-    std::unique_ptr<QXNodeList> result_list_;
+    std::unique_ptr<Extras> extras_;
 };
 
 class QXXML_API QXAttribute : public QXNode {
@@ -250,6 +259,11 @@ public:
 private:
     friend class QXNode;
     friend class QXDocument;
+    friend class QXParser;
+
+    struct ParsedName {};
+    // An element of a parse with a name the parse's arena holds.
+    QXElement(QXDocument* document, const char* name, ParsedName);
 
     // Takes this element out of wherever it is linked: a parent's child list or a document's root.
     void Unlink();
@@ -259,10 +273,28 @@ private:
     bool CanLink(const QXNode* node) const;
     // Links node (unlinked) as this element's child between previous and next.
     void LinkBetween(QXElement* node, QXNode* previous, QXNode* next);
+    // A key for the name of the next child: the last child's name, or this element's own when it has no
+    // child yet. Only compared, never followed.
+    std::uintptr_t NextChildKey() const;
+    // appendChild for a fresh element of a parse: true when linked.
+    bool AppendParsedChild(QXElement* child);
+    // AppendContent for the parse that cut this element from arena: content that is not the element's
+    // own stays in the arena, grown in place while it is the last text cut.
+    int AppendParsedContent(QXNodeArena& arena, const char* bytes, size_t length);
+    // Makes the content a heap buffer of the element's own with room for at least capacity bytes and the
+    // terminator; throws std::bad_alloc.
+    void OwnContent(size_t capacity);
+    void DropContent() noexcept;
+    // Teardown of a subtree: whether node can be dropped without its destructor (then arena is the arena
+    // it was cut from), and the deletion of an unlinked node that cannot.
+    struct ArenaRelease;
+    static bool DropsWithoutDestructor(const QXNode* node, QXNodeArena*& arena);
+    static void DeleteDetached(QXNode* node);
 
-    std::string name_;
-    std::optional<std::string> content_;
-    QXDocument* root_of_ = nullptr;  // the document whose root this element is
+    const char* name_;               // length-prefixed, on the heap or in a parse's arena
+    char* content_ = nullptr;        // NUL-terminated; null: no content
+    unsigned content_size_ = 0;      // bytes before the terminator
+    unsigned content_capacity_ = 0;  // room of a heap buffer of the element's own; 0: content not owned
 };
 
 // Declared for getImplementation; it has no members.

@@ -7,6 +7,7 @@
 // Typical use: QXParser parser; if (parser.loadFile(path) == 0) read parser.getDocument(); the document
 // belongs to the parser and lives until the parser is deleted or starts another parse.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -110,13 +111,25 @@ protected:
     int endDocument() override;
 
 private:
+    // measuredText: the input is a text that ends at its first NUL.
     template <typename Scan>
-    int RunParse(Scan scan);
+    int RunParse(bool measuredText, Scan scan);
     // Whether leading white space of an element's text may wait outside the content during this parse:
     // only when the end tag trims it away and no callback or derived class can look at the tree before.
     bool HoldsLeadingSpace() const;
     // After a refusal: puts the held white space back in front of the contents of the elements still open.
     void RestoreHeldSpace();
+    // The arena's copy of the name of parent's next child (parent null: the root). Siblings tend to follow
+    // each other in the same order, so the name that followed the previous sibling's last time is tried
+    // before the arena's table.
+    const char* InternedName(const char* name, const QXElement* parent);
+    // The table for this parse: straight to this class's own handling when nothing can override it.
+    const QXHandlerTable* ParseTable();
+    static int DirectStartDocument(QXHandler* handler);
+    static int DirectStartElement(QXHandler* handler, const char* name, PebbleHashtable* attributes);
+    static int DirectCharacters(QXHandler* handler, char* buffer, int start, int length);
+    static int DirectEndElement(QXHandler* handler, const char* name);
+    static int DirectEndDocument(QXHandler* handler);
 
     QXHandler* m_pUserHandler = nullptr;
     QXNodeArena* m_pArena = nullptr;  // elements of the current parse; one reference is the parser's
@@ -129,6 +142,13 @@ private:
     size_t m_openDepth = 0;                // elements started and not yet ended
     std::vector<std::string> m_heldSpace;  // per open depth: leading white space kept out of the content
     bool m_parsing = false;
+    bool m_textWithoutNul = false;  // only the scanner calls characters, with text that holds no NUL
+    QXHandlerTable m_directTable{};
+    struct NameGuess {
+        std::uintptr_t key = 0;  // NextChildKey() of the parent; 0: none
+        const char* name = nullptr;
+    };
+    std::vector<NameGuess> m_nameGuesses;  // by key; names of the current arena
 
     StartDocumentCallback m_startDocument = nullptr;
     StartElementCallback m_startElement = nullptr;
