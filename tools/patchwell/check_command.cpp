@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -77,7 +75,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
     }
     const ServiceSettings settings = ReadServiceSettings();
     const std::string endpoint = ClientEndpoint(settings);
-    auto client = std::make_unique<CWebServiceClient>(endpoint.c_str(), settings.options);
+    CWebServiceClient client(endpoint.c_str(), settings.options);
     MXSortedPtrList items(CompareUpdateItems);
     MachineInfo machine;
     RealMachineProbe probe;
@@ -86,7 +84,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
     test_mode.SetTestFlag(test_mode.ReadTestModeFile() == 1);
 
     CatalogSearchContext context;
-    context.client = client.get();
+    context.client = &client;
     context.items = &items;
     context.machine = &machine;
     context.probe = &probe;
@@ -96,7 +94,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
     CheckForUpdatesThread(context, nullptr, &test_mode);
 
     if (progress.state == kCheckFailed) {
-        const std::string fault = GetSoapFaultText(client.get());
+        const std::string fault = GetSoapFaultText(&client);
         std::cerr << "patchwell: the check failed: ";
         if (!save_failure.path.empty()) {
             std::cerr << "cannot save " << save_failure.path.string()
@@ -113,8 +111,6 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
         }
         return kExitFailed;
     }
-    // The client, with the answer it holds, is given back beside the printing of the list.
-    const std::jthread release([owned = std::move(client)]() mutable { owned.reset(); });
     std::cout << "Service: " << endpoint << "\n";
     std::cout << "Machine: " << platform::ShownText(machine.model) << " ("
               << platform::ShownText(machine.serial_number) << "), OS " << machine.os_version << "\n";
