@@ -1,6 +1,8 @@
 // The storage of parse-built trees: names and texts kept in the parse's arena, and elements that leave
 // the tree, change or are cloned after the parse.
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -93,6 +95,31 @@ TEST(ParsedTreeTest, SiblingsOfOneNameShareOneCopyOfIt) {
 }
 
 // Changes after the parse: the element's own copies replace what the arena holds.
+// Text between many children (kept white space, mixed content) grows by doubling once it can no longer
+// grow in place: the parse of 20,000 children does not copy the growing text at every child.
+TEST(ParsedTreeTest, TextBetweenManyChildrenGrowsWithoutCopiesPerChild) {
+    constexpr int kChildren = 20000;
+    std::string input = "<r>";
+    for (int i = 0; i < kChildren; ++i) {
+        input += "\r\n\t<c>x</c>";
+    }
+    input += "\r\n</r>";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QXParser parser;
+    parser.setIgnoreWhitespaces(0);
+    ASSERT_EQ(parser.load(input.c_str()), 0);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::string between;
+    for (int i = 0; i < kChildren; ++i) {
+        between += "\r\n\t";
+    }
+    EXPECT_EQ(parser.getDocument()->getDocumentElement()->getContent(), between + "\r\n");
+    // Copies at every child would take some 600 MB here.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "KiB more at the peak";
+}
+
 TEST(ParsedTreeTest, ContentChangesAfterTheParse) {
     QXParser parser;
     ASSERT_EQ(parser.load("<r><a> one </a><b>two</b><c/><d>x</d><e>y</e></r>"), 0);

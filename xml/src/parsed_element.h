@@ -49,10 +49,9 @@ inline int QXElement::AppendParsedContent(QXNodeArena& arena, const char* bytes,
         if (content_ == nullptr) {
             content_ = arena.AllocateText(length + 1);
         } else if (!arena.ExtendText(content_, content_ + content_size_ + 1, length)) {
-            // Moved with as much room again behind it, so that further text grows it in place.
-            char* moved = arena.AllocateText(size + 1, size);
-            std::memcpy(moved, content_, content_size_);
-            content_ = moved;
+            // Text that can no longer grow in place (other blocks were cut behind it, as between the
+            // children of mixed content) moves to the heap, where it grows by doubling.
+            return AppendContent(bytes, length);
         }
     } catch (const std::bad_alloc&) {
         return -1;
