@@ -62,7 +62,7 @@ TEST_F(StagedInstallTest, LaysOutProgramsLibraryAndResources) {
     EXPECT_EQ(access(Bin("TAVNotifier").c_str(), X_OK), 0);
     // The help viewer takes no command line: it is only checked to be there.
     EXPECT_EQ(access(Bin("TAVHelp").c_str(), X_OK), 0);
-    EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.1"));
+    EXPECT_TRUE(fs::exists(Prefix() / "lib" / "libQXXML.so.2"));
     EXPECT_NE(ReadText(Prefix() / "lib" / "systemd" / "system" / "tavbackground.service")
                   .find("ExecStart=/usr/local/bin/TAVBackGround"),
               std::string::npos);
