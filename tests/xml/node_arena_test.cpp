@@ -1,5 +1,6 @@
 #include "xml/src/node_arena.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -63,6 +64,32 @@ TEST(NodeArenaTest, NamesAreInternedOncePerArena) {
     }
     EXPECT_EQ(arena->InternName("content", 7), first);
     arena->ReleaseCreator();
+}
+
+// Names of one length that differ only between their first and last eight bytes must not share a
+// slot of the table: a parse of many such names would probe through all of them at every new one.
+TEST(NodeArenaTest, NamesThatDifferOnlyInTheMiddleSpreadOverTheTable) {
+    constexpr std::size_t kSlots = 1024;
+    const char* const patterns[] = {"abcdefgh%04dstuvwxyz", "ItemProperty_%04d_Description",
+                                    "a_long_common_prefix_%04d_and_a_long_common_suffix"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        std::set<std::size_t> slots;
+        for (int i = 0; i < 1000; ++i) {
+            char name[64];
+            const int length = std::snprintf(name, sizeof name, pattern, i);
+            slots.insert(HashName(name, static_cast<std::size_t>(length)) % kSlots);
+        }
+        EXPECT_GT(slots.size(), 500u);  // random spreading fills some 630 of the 1024 slots
+    }
+    // Each single byte of a name of the longest length changes the hash.
+    std::string name(99, 'n');
+    const std::size_t original = HashName(name.data(), name.size());
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        name[at] = 'm';
+        EXPECT_NE(HashName(name.data(), name.size()), original) << "byte " << at;
+        name[at] = 'n';
+    }
 }
 
 TEST(NodeArenaTest, OnlyTheLastTextGrowsInPlace) {

@@ -15,14 +15,21 @@ constexpr std::size_t kLargestChunkSize = 256 * 1024;
 constexpr std::size_t kReferenceBatch = 4096;
 constexpr std::size_t kFirstNameSlots = 64;
 
-// Mixes the length with the first and last bytes; names that share both ends are told apart by the
-// comparison.
+}  // namespace
+
 std::size_t HashName(const char* name, std::size_t length) {
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
     if (length >= 8) {
         std::memcpy(&head, name, 8);
         std::memcpy(&tail, name + length - 8, 8);
+        // The bytes between the ends count too: names of one length often differ only in the middle.
+        for (std::size_t at = 8; at + 8 < length; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, name + at, 8);
+            head = (head ^ word) * 0x9E3779B97F4A7C15ULL;
+            head ^= head >> 32;
+        }
     } else if (length >= 4) {
         std::uint32_t low = 0;
         std::uint32_t high = 0;
@@ -39,8 +46,6 @@ std::size_t HashName(const char* name, std::size_t length) {
     hash = (hash ^ (hash >> 32) ^ tail) * 0xC2B2AE3D27D4EB4FULL;
     return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
-
-}  // namespace
 
 QXNodeArena* QXNodeArena::Create() {
     auto* arena = new QXNodeArena();

@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+// The hash by which an arena finds its names: every byte of the name counts.
+std::size_t HashName(const char* name, std::size_t length);
+
 class QXNodeArena {
 public:
     // A new arena holding one reference, the creator's; throws std::bad_alloc.
