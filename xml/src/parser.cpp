@@ -309,8 +309,10 @@ int QXParser::characters(char* buffer, int start, int length) {
                 text = kept;
             }
         }
-        if (text < end) {
-            m_pCurrent->AppendParsedContent(*m_pArena, text, static_cast<size_t>(end - text));
+        // A text that cannot be kept whole (memory, or longer than a content holds) refuses the input.
+        if (text < end &&
+            m_pCurrent->AppendParsedContent(*m_pArena, text, static_cast<size_t>(end - text)) != 0) {
+            return -1;
         }
         return 0;
     }
@@ -335,10 +337,10 @@ int QXParser::characters(char* buffer, int start, int length) {
         const char* pieceEnd = nul == nullptr ? end : nul;
         if (pieceEnd > text) {
             const auto size = static_cast<size_t>(pieceEnd - text);
-            if (m_pArena != nullptr) {
-                m_pCurrent->AppendParsedContent(*m_pArena, text, size);
-            } else {
-                m_pCurrent->AppendContent(text, size);
+            const int appended = m_pArena != nullptr ? m_pCurrent->AppendParsedContent(*m_pArena, text, size)
+                                                     : m_pCurrent->AppendContent(text, size);
+            if (appended != 0) {
+                return -1;
             }
         }
         text = pieceEnd + (nul == nullptr ? 0 : 1);
