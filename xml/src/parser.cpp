@@ -1,5 +1,6 @@
 #include <cstring>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 #include "element_name.h"
@@ -14,6 +15,17 @@
 namespace {
 
 constexpr size_t kNameGuesses = 256;
+
+// Moves the white space at the start of [text, end) that a trim would take away to `held`; returns
+// where the rest begins.
+const char* HoldLeadingSpace(std::string& held, const char* text, const char* end) {
+    const char* kept = text;
+    while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
+        ++kept;
+    }
+    held.append(text, static_cast<size_t>(kept - text));
+    return kept;
+}
 
 }  // namespace
 
@@ -300,14 +312,7 @@ int QXParser::characters(char* buffer, int start, int length) {
     if (m_holdLeadingSpace && m_textWithoutNul && m_pArena != nullptr) {
         // A plain parse of a text: no NUL to drop and no callback to run.
         if (m_openDepth > 0 && m_pCurrent->content_ == nullptr) {
-            const char* kept = text;
-            while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
-                ++kept;
-            }
-            if (kept > text) {
-                m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
-                text = kept;
-            }
+            text = HoldLeadingSpace(m_heldSpace[m_openDepth - 1], text, end);
         }
         // A text that cannot be kept whole (memory, or longer than a content holds) refuses the input.
         if (text < end &&
@@ -320,12 +325,8 @@ int QXParser::characters(char* buffer, int start, int length) {
     const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     while (text < end) {
         if (hold && m_pCurrent->content_ == nullptr) {
-            const char* kept = text;
-            while (kept < end && IsLeadingTrimChar(static_cast<unsigned char>(*kept)) != 0) {
-                ++kept;
-            }
+            const char* kept = HoldLeadingSpace(m_heldSpace[m_openDepth - 1], text, end);
             if (kept > text) {
-                m_heldSpace[m_openDepth - 1].append(text, static_cast<size_t>(kept - text));
                 text = kept;
                 continue;
             }
