@@ -139,11 +139,6 @@ public:
         }
         return document_ == nullptr || writing_;
     }
-    // Ends the save as failed with that error; the earlier document stays.
-    void Fail(int error) {
-        writing_ = false;
-        error_ = error;
-    }
     // Logs the completed save and records its failure in the context: when no failure is recorded yet,
     // or over one recorded by a save that began later (`began_first`).
     bool Report(const char* title, CatalogSearchContext& context, bool began_first = false) {
@@ -506,35 +501,8 @@ int SearchedCatalog(const ns1__ContentCatalog* catalog, CatalogSearchContext& co
 int HandleCatalogAnswer(CatalogSearchContext& context, const ns1__ContentCatalog* catalog) {
     LogBanner("\tGetContentCatalog");
     ClearExclusionList(context.client);
-    if (platform::LogSink::TakesRecords()) {
-        // The log tells of one document after the other.
-        const bool saved = SaveContentCatalog(catalog, context);
-        const int searched = SearchedCatalog(catalog, context);
-        return saved ? searched : 0;
-    }
-    // Nobody reads the log: "ContentCatalog.xml" is written on a thread of its own while the search
-    // runs. Both only read the answer; the writer touches nothing but its file.
-    CollectExclusions(catalog, context.client);
-    CatalogDocumentWriter content_writer(kContentCatalogFile);
-    const auto write_content = [&content_writer, catalog] {
-        try {
-            WriteContentCatalog(catalog, content_writer);
-            content_writer.Complete();
-        } catch (const std::bad_alloc&) {
-            content_writer.Fail(ENOMEM);
-        }
-    };
-    int searched = 0;
-    {
-        std::jthread content_thread;
-        try {
-            content_thread = std::jthread(write_content);
-        } catch (const std::system_error&) {
-            write_content();
-        }
-        searched = SearchedCatalog(catalog, context);
-    }
-    const bool saved = content_writer.Report("ContentCatalog", context, true);
+    const bool saved = SaveContentCatalog(catalog, context);
+    const int searched = SearchedCatalog(catalog, context);
     return saved ? searched : 0;
 }
 

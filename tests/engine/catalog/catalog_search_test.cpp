@@ -325,7 +325,7 @@ TEST_F(CatalogSearchTest, DocumentsInTheirExactForm) {
     const std::string expected_searched = kDeclaration + "<contentCatalog>\r\n\t<content>\r\n" +
                                           Leaves(first_texts, 2) + commands +
                                           "\t</content>\r\n</contentCatalog>";
-    // With the log off, the first document is written beside the search.
+    // The same bytes whether a log takes records or not.
     for (const char* log : {"off", "stderr"}) {
         SCOPED_TRACE(log);
         platform::LogSink::Configure(log);
