@@ -550,8 +550,10 @@ public:
     int Finish(const ns1__ContentCatalog* catalog) {
         const ns1__ArrayOfContent* list = catalog != nullptr ? catalog->ContentList : nullptr;
         const int total = list != nullptr && list->Content != nullptr ? list->__sizeContent : 0;
-        const bool same = !lost_ && heard_.size() == static_cast<size_t>(total) &&
-                          std::equal(heard_.begin(), heard_.end(), list != nullptr ? list->Content : nullptr);
+        // Only this thread adds to the arrivals, so it reads them without the lock.
+        const bool same =
+            !lost_ && arrivals_.size() == static_cast<size_t>(total) &&
+            std::equal(arrivals_.begin(), arrivals_.end(), list != nullptr ? list->Content : nullptr);
         Stop(same);
         if (!same || content_failed_ || search_failed_) {
             return -1;
@@ -585,7 +587,6 @@ private:
         constexpr size_t kBatch = 64;
         bool wake = false;
         try {
-            heard_.push_back(content);
             std::lock_guard lock(mutex_);
             arrivals_.push_back(content);
             wake = arrivals_.size() % kBatch == 0;
@@ -669,8 +670,7 @@ private:
     CatalogSearchContext& context_;
     CatalogDocumentWriter content_writer_;
     CatalogDocumentWriter searched_writer_;
-    std::vector<const ns1__Content*> heard_;  // the reading thread's own record
-    bool lost_ = false;                       // an entry could not be passed on
+    bool lost_ = false;  // an entry could not be passed on
 
     std::mutex mutex_;
     std::condition_variable arrived_;
