@@ -88,14 +88,10 @@ void QXElement::DeleteDetached(QXNode* node) {
         delete node;
         return;
     }
+    // The word in front of the element, which names its arena, outlives the destructor.
     auto* element = static_cast<QXElement*>(node);
-    QXNodeArena* arena = ArenaOf(element);
     element->QXElement::~QXElement();
-    if (arena != nullptr) {
-        arena->Release();
-    } else {
-        ::operator delete(reinterpret_cast<std::byte*>(element) - kHeapLead);
-    }
+    QXElement::operator delete(element);
 }
 
 QXElement::~QXElement() {

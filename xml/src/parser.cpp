@@ -309,18 +309,6 @@ int QXParser::characters(char* buffer, int start, int length) {
     }
     const char* text = buffer + start;
     const char* end = text + length;
-    if (m_holdLeadingSpace && m_textWithoutNul && m_pArena != nullptr) {
-        // A plain parse of a text: no NUL to drop and no callback to run.
-        if (m_openDepth > 0 && m_pCurrent->content_ == nullptr) {
-            text = HoldLeadingSpace(m_heldSpace[m_openDepth - 1], text, end);
-        }
-        // A text that cannot be kept whole (memory, or longer than a content holds) refuses the input.
-        if (text < end &&
-            m_pCurrent->AppendParsedContent(*m_pArena, text, static_cast<size_t>(end - text)) != 0) {
-            return -1;
-        }
-        return 0;
-    }
     // NUL bytes are dropped, as appending them to a C string would.
     const bool hold = m_holdLeadingSpace && m_openDepth > 0;
     while (text < end) {
@@ -338,6 +326,7 @@ int QXParser::characters(char* buffer, int start, int length) {
         const char* pieceEnd = nul == nullptr ? end : nul;
         if (pieceEnd > text) {
             const auto size = static_cast<size_t>(pieceEnd - text);
+            // A text that cannot be kept whole (memory, or longer than a content holds) refuses the input.
             const int appended = m_pArena != nullptr ? m_pCurrent->AppendParsedContent(*m_pArena, text, size)
                                                      : m_pCurrent->AppendContent(text, size);
             if (appended != 0) {
