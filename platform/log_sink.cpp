@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/file_content.h"
 #include "platform/shown_text.h"
 
 namespace platform {
@@ -18,20 +19,6 @@ namespace {
 
 enum class Target { kStderr, kSyslog, kFile, kOff };
 
-// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // Writes one record to a stream and ends it with a line break when it has none, so the next record
 // starts on its own line.
 void WriteRecordToStream(int fd, std::string_view record) {
@@ -39,13 +26,13 @@ void WriteRecordToStream(int fd, std::string_view record) {
         return;
     }
     if (record.back() == '\n') {
-        WriteAll(fd, record);
+        WriteAll(fd, record.data(), record.size());
         return;
     }
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record).push_back('\n');
-    WriteAll(fd, line);
+    WriteAll(fd, line.data(), line.size());
 }
 
 }  // namespace
@@ -122,7 +109,7 @@ struct LogSinkState {
                 return true;
             }
             const std::string note = "PATCHWELL_LOG: cannot open " + path + ", logging to stderr\n";
-            WriteAll(STDERR_FILENO, note);
+            WriteAll(STDERR_FILENO, note.data(), note.size());
             target = Target::kStderr;
             return false;
         }
