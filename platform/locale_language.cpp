@@ -67,8 +67,6 @@ constexpr std::array kChineseRegions{
     ChineseRegion{"SG", 0x1004}, ChineseRegion{"MO", 0x1404},
 };
 
-constexpr std::string_view kLanguageKey = "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
-
 std::uint16_t RegistryLanguageId(const MachineRoot& root) {
     std::error_code error;
     // Only read a store that exists; opening would create one.

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The machine registry's key that holds "InstallLanguage".
+inline constexpr std::string_view kLanguageKey = "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+
 // The Windows language id (for example 0x0409, 0x0404) of a POSIX locale name such as "zh_TW.UTF-8";
 // 0 for "C", "POSIX", an empty name or a language without a Windows id.
 std::uint16_t LanguageIdFromLocale(std::string_view locale);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,8 +158,6 @@ std::optional<platform::RegTextParse> ReadProfile(const fs::path& profile, std::
     return parsed;
 }
 
-constexpr char kLanguageKey[] = "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
-
 // The machine's language value from the system's locale (a machine without one runs in the C locale);
 // none for a locale without a Windows language id, which leaves the value to the locale at run time.
 std::optional<platform::RegTextChange> LanguageChange(const platform::MachineRoot& machine) {
@@ -173,7 +170,7 @@ std::optional<platform::RegTextChange> LanguageChange(const platform::MachineRoo
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(id));
     platform::RegTextChange change;
     change.kind = platform::RegTextChange::Kind::kSetValue;
-    change.key = kLanguageKey;
+    change.key = platform::kLanguageKey;
     change.name = "InstallLanguage";
     change.type = platform::REG_SZ;
     const std::string text(hex);
@@ -222,8 +219,7 @@ bool SeedRegistry(const platform::MachineRoot& machine, const platform::RegTextP
 
 // The device database from the PCI and USB devices the kernel shows.
 bool SeedDevices(const platform::MachineRoot& machine, std::string& error) {
-    utsname system{};
-    const std::string release = ::uname(&system) == 0 ? system.release : "";
+    const std::string release = platform::KernelRelease();
     long status = win32_error::kSuccess;
     const std::unique_ptr<RegistryStore> store = RegistryStore::Open(machine.RegistryDatabase(), status);
     if (store) {
