@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/each_size.h"
 #include "bench/common/timed_child.h"
 
 namespace {
@@ -194,17 +195,12 @@ bool RunOne(int items) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {5000, 10000, 20000, 40000};
-    }
+    const std::vector<int> sizes = bench::SizesFromArguments(argc, argv, {5000, 10000, 20000, 40000});
     std::printf("%8s  %8s  %10s  %10s  %10s  %8s  %12s\n", "items", "applied", "check (s)", "peak (MiB)",
                 "curl (s)", "ratio", "answer (KiB)");
+    bool ok = true;
     for (const int items : sizes) {
-        RunOne(items);
+        ok = RunOne(items) && ok;
     }
-    return 0;
+    return ok ? 0 : 1;
 }
