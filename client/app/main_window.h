@@ -72,7 +72,6 @@ public:
     CxSkinButton* Button(int id) const;
     QWidget* Page(MainPage page) const;
     CUpdateChkDlg_2* CheckPage() const { return check_; }
-    CUpdateChkDlg_1* DownloadedPage() const { return downloaded_; }
     CUpdateLogDlg* HistoryPage() const { return history_; }
     CheckProgress& Progress() { return check_progress_; }
 

@@ -93,7 +93,6 @@ public:
     bool LabelHighlighted(int item) const { return highlighted_[item - 1]; }
     int CurrentItem() const { return current_item_; }
     bool RestartPending() const { return restart_pending_; }
-    int ResumeAfterRestart() const { return resume_after_restart_; }
     // Menu, buttons and F1 do nothing.
     bool Dead() const;
 

@@ -19,7 +19,6 @@ public:
     explicit CShowEulaDlg(const MessageContents& texts, HelpLauncher help = {}, QWidget* parent = nullptr);
 
     const CFontStatic& heading() const { return heading_; }
-    const CFontStatic& subHeading() const { return sub_heading_; }
     QPlainTextEdit& termsBox() { return terms_box_; }
 
 private:

@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "platform/graphical_session.h"
+#include "platform/installed_program.h"
 
 KeyFilterAction ClassifyPageKey(int qt_key) {
     switch (qt_key) {
@@ -23,12 +23,7 @@ KeyFilterAction ClassifyPageKey(int qt_key) {
 }
 
 std::filesystem::path InstalledHelpViewer() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return {};
-    }
-    return self.parent_path() / "TAVHelp";
+    return platform::InstalledProgram("TAVHelp");
 }
 
 HelpLauncher HelpViewerLauncher(std::filesystem::path program, ProgramStarter starter) {

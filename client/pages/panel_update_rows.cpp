@@ -1,12 +1,8 @@
 #include "client/pages/panel_update_rows.h"
 
+#include "client/pages/update_list_rows.h"
+
 namespace client {
-
-namespace {
-
-constexpr int kIdColumn = 5;
-
-}  // namespace
 
 void PanelUpdateRows::BeginFill() {
     records_.clear();
