@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "engine/service/service_endpoint.h"
 #include "engine/service/web_service_client.h"
 #include "platform/shown_text.h"
+#include "text_table.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr Column kColumns[] = {
 
 constexpr size_t kColumnCount = std::size(kColumns);
 
-// The table as one text: every cell shown once, the columns two blanks apart, written in one piece.
+// The table of the items: every cell shown once.
 void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
     std::vector<std::array<std::string, kColumnCount>> rows;
     rows.reserve(static_cast<size_t>(items.Count()) + 1);
@@ -44,26 +44,7 @@ void PrintTable(const MXSortedPtrList& items, std::ostream& out) {
             rows.back()[i] = platform::ShownText(item.*kColumns[i].text);
         }
     }
-    std::array<size_t, kColumnCount> widths{};
-    size_t total = 0;
-    for (const auto& cells : rows) {
-        for (size_t i = 0; i < kColumnCount; ++i) {
-            widths[i] = std::max(widths[i], cells[i].size());
-            total += cells[i].size();
-        }
-    }
-    std::string text;
-    text.reserve(total + rows.size() * (2 * kColumnCount + 1));
-    for (const auto& cells : rows) {
-        for (size_t i = 0; i < kColumnCount; ++i) {
-            text += cells[i];
-            if (i + 1 < kColumnCount) {
-                text.append(widths[i] - cells[i].size() + 2, ' ');
-            }
-        }
-        text += '\n';
-    }
-    out << text;
+    PrintTextTable(rows, out);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include "engine/common/product_paths.h"
 #include "engine/install/install_report.h"
 #include "platform/shown_text.h"
+#include "text_table.h"
 
 int RunHistoryCommand(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
@@ -32,21 +32,6 @@ int RunHistoryCommand(const std::vector<std::string>& arguments) {
                         platform::ShownText(entry.name), platform::ShownText(entry.version),
                         platform::ShownText(entry.kind)});
     }
-    std::array<size_t, 5> widths{};
-    for (const Row& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], row[i].size());
-        }
-    }
-    for (const Row& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) {
-                line += std::string(widths[i] - row[i].size() + 2, ' ');
-            }
-        }
-        std::cout << line << "\n";
-    }
+    PrintTextTable(rows, std::cout);
     return kExitOk;
 }
