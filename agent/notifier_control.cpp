@@ -73,20 +73,6 @@ void LogFindFailure(std::string_view path, int failure) {
     }
 }
 
-std::vector<std::string> SplitAtBlanks(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t blank = text.find(' ', at);
-        const std::size_t end = blank == std::string::npos ? text.size() : blank;
-        if (end > at) {
-            words.push_back(text.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return words;
-}
-
 }  // namespace
 
 std::string NotifierCommandLine(int kind, int number) {
@@ -156,7 +142,9 @@ int RunTrayApplication(int kind, std::string_view path, int number, const TraySt
     DebugLogW("[RunTrayApplication] CreateProcess..  CommandLing(%s)", command_line.c_str());
     platform::DetachedStart start;
     start.program = found.program;
-    start.arguments = SplitAtBlanks(command_line);
+    for (const std::string_view piece : SplitAtBlanks(command_line)) {
+        start.arguments.emplace_back(piece);
+    }
     start.working_folder = found.program.parent_path();
     if (const int error = starter(start); error != 0) {
         const std::string shown(path);

@@ -8,20 +8,6 @@
 
 namespace {
 
-std::vector<std::string_view> SplitAtBlanks(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t blank = text.find(' ', at);
-        const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
-        if (end > at) {
-            pieces.push_back(text.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return pieces;
-}
-
 int KindOfKeyword(std::string_view piece) {
     for (int kind = kNotifyEulaCheck; kind <= kNotifyDownloadComplete; ++kind) {
         if (piece == KindKeyword(kind)) {
