@@ -111,8 +111,6 @@ public:
     // The machine is asked to log off or shut down.
     void OnShutdownAsked();
 
-    int kind() const { return kind_; }
-    int icon() const { return icon_; }
     bool IconShown() const { return icon_added_; }
 
 private:

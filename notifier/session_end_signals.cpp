@@ -1,9 +1,5 @@
 #include "notifier/session_end_signals.h"
 
-void BlockSessionEndSignals() {
-    platform::BlockEndSessionSignals();
-}
-
 SessionEndSignals::SessionEndSignals(QObject* parent) : QObject(parent) {
     if (!signals_.IsOpen()) {
         return;

@@ -8,7 +8,7 @@
 #include "platform/end_session_signals.h"
 
 // SIGTERM, SIGINT and SIGHUP (the session or the machine ending) as a Qt signal on the thread that
-// made the object. BlockSessionEndSignals must have run before any other thread started.
+// made the object. platform::BlockEndSessionSignals must have run before any other thread started.
 class SessionEndSignals : public QObject {
     Q_OBJECT
 
@@ -23,6 +23,3 @@ private:
     platform::EndSessionSignalStream signals_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
-
-// Keeps the session-end signals from killing the process, so SessionEndSignals reads them.
-void BlockSessionEndSignals();

@@ -24,7 +24,7 @@ void MessageBoxLanguageReporter::ReportLoadFailure(const std::filesystem::path& 
 }
 
 int CTAVNotifierApp::InitInstance(int argc, char** argv) {
-    BlockSessionEndSignals();
+    platform::BlockEndSessionSignals();
     const std::vector<std::string> arguments(argv, argv + argc);
     QApplication application(argc, argv);
     // The restart prompt is the only window that is ever shown; closing it does not end the notifier.
