@@ -4,20 +4,6 @@
 
 namespace client {
 
-std::u16string ExpandLineBreaks(std::u16string_view text) {
-    std::u16string expanded;
-    expanded.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == u'\\' && at + 1 < text.size() && text[at + 1] == u'n') {
-            expanded += u"\r\n";
-            ++at;
-        } else {
-            expanded += text[at];
-        }
-    }
-    return expanded;
-}
-
 bool TermsAcceptanceNeeded() {
     return ReadEulaAccepted() == 0;
 }

@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace client {
+#include "client/pages/page_text.h"
 
-// The terms text with each two-character sequence backslash-n turned into CR LF.
-std::u16string ExpandLineBreaks(std::u16string_view text);
+namespace client {
 
 // True while the terms were never accepted on this machine: the agreement must be shown at start.
 bool TermsAcceptanceNeeded();

@@ -6,8 +6,6 @@
 
 namespace client {
 
-namespace {}  // namespace
-
 DownloadedPageModel::DownloadedPageModel(DownloadedPageEngine engine, UpdateRows& rows,
                                          ProgressDialogs& dialogs, PageHost& host, ShowMessage show_message)
     : engine_(std::move(engine)),

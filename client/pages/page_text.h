@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 class CFontStatic;
@@ -15,6 +16,9 @@ namespace client {
 inline QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A text with each two-character sequence backslash-n turned into CR LF, as labels and boxes show it.
+std::u16string ExpandLineBreaks(std::u16string_view text);
 
 // A label of `parent` named after its control id, at `place`, in `face` at `height` pixels.
 CFontStatic* MakePageText(QWidget* parent, int id, const QRect& place, const QString& face, int height,

@@ -43,11 +43,11 @@ CConfigDlg::CConfigDlg(const MessageContents& texts, LiveOptionStore store, QWid
     resize(537, 417);
     ApplyWhiteControlColours(this);
     const QString face = ToQString(texts.GetUiFontName());
-    const std::u16string heading = BreakIntoLines(texts.LookupUiText(u"STR_UPDATE_MSG16"));
+    const std::u16string heading = client::ExpandLineBreaks(texts.LookupUiText(u"STR_UPDATE_MSG16"));
     std::u16string options[4];
     int option_lines[4];
     for (int i = 0; i < 4; ++i) {
-        options[i] = BreakIntoLines(texts.LookupUiText(kOptionKeys[i]));
+        options[i] = client::ExpandLineBreaks(texts.LookupUiText(kOptionKeys[i]));
         option_lines[i] = LineCount(options[i]);
     }
     const SettingsLayout layout = ComputeSettingsLayout(LineCount(heading), option_lines);

@@ -92,19 +92,6 @@ void SettingsPageModel::Cancel() {
     LoadLiveOption();
 }
 
-std::u16string BreakIntoLines(std::u16string_view text) {
-    std::u16string broken;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
-            broken += u"\r\n";
-            ++i;
-        } else {
-            broken += text[i];
-        }
-    }
-    return broken;
-}
-
 int LineCount(std::u16string_view text) {
     int count = 0;
     std::size_t start = 0;

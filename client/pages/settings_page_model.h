@@ -49,8 +49,6 @@ private:
     bool buttons_enabled_ = false;
 };
 
-// A text of the page broken into lines: each two-character "\n" becomes CR LF.
-std::u16string BreakIntoLines(std::u16string_view text);
 // The number of non-empty pieces between line feeds; a one-line text gives 1.
 int LineCount(std::u16string_view text);
 

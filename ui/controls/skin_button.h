@@ -28,7 +28,6 @@ public:
     void SetCheck(bool checked);
     bool GetCheck() const { return state_.checked(); }
     void SetRadioGroup(int group) { radio_group_ = group; }
-    int radioGroup() const { return radio_group_; }
 
     void setText(const QString& text);
     const QString& text() const { return text_; }

@@ -1,5 +1,7 @@
 #include "client/pages/settings_page_model.h"
 
+#include "client/pages/page_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -122,10 +124,10 @@ TEST_F(SettingsPageTest, NothingStoredAndNothingCheckedOkWritesNothing) {
 }
 
 TEST(SettingsLayoutTest, LineBreaksAndCounts) {
-    EXPECT_EQ(BreakIntoLines(u"one\\ntwo"), u"one\r\ntwo");
+    EXPECT_EQ(client::ExpandLineBreaks(u"one\\ntwo"), u"one\r\ntwo");
     EXPECT_EQ(LineCount(u"one"), 1);
-    EXPECT_EQ(LineCount(BreakIntoLines(u"one\\ntwo")), 2);
-    EXPECT_EQ(LineCount(BreakIntoLines(u"one\\n\\ntwo\\n")), 2);
+    EXPECT_EQ(LineCount(client::ExpandLineBreaks(u"one\\ntwo")), 2);
+    EXPECT_EQ(LineCount(client::ExpandLineBreaks(u"one\\n\\ntwo\\n")), 2);
 }
 
 TEST(SettingsLayoutTest, OneLineTextsPutTheRadiosAtTheirRows) {
